@@ -1,0 +1,358 @@
+#include "app/form1.h"
+
+#include "app/dstbox.h"
+#include "app/programicon.h"
+#include "clock/clockface.h"
+#include "clock/paintclock.h"
+#include "clock/ticklogic.h"
+#include "core/colour.h"
+#include "core/fonts.h"
+#include "core/twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+namespace vintora {
+namespace {
+
+// Places in twips from the top-left corner of the client area below the menu bar.
+struct CellLayout {
+    int pickerLeft, pickerTop; // unused for cell 0, which has the title label instead
+    int faceLeft, faceTop;
+    int digitalLeft, digitalTop;
+    int labelLeft, labelTop;
+    int dstLeft, dstTop;
+    QRgb colour;
+    const char *name;
+};
+
+constexpr CellLayout Cells[CellCount] = {
+    {0, 0, 2160, 1320, 1920, 2520, 1920, 2880, 2880, 2880, colours::Grey, "Local"},
+    {120, 0, 360, 360, 120, 1560, 120, 1920, 1080, 1920, colours::White, "Location 1"},
+    {3720, 0, 3960, 360, 3720, 1560, 3720, 1920, 4680, 1920, colours::LightCyan, "Location 2"},
+    {120, 2400, 360, 2760, 120, 3960, 120, 4320, 1080, 4320, colours::LightPeach, "Location 3"},
+    {3720, 2400, 3960, 2760, 3720, 3960, 3720, 4320, 4680, 4320, colours::LightYellow,
+     "Location 4"},
+};
+
+constexpr int PickerWidth = 1575, PickerHeight = 315;
+constexpr int FaceSize = 1095;
+constexpr int DigitalWidth = 1575, DigitalHeight = 285;
+constexpr int LabelWidth = 855, LabelHeight = 255;
+constexpr int DstSize = 255;
+constexpr int ButtonWidth = 1095, ButtonHeight = 375;
+constexpr int TickMs = 1000;
+
+void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
+{
+    QPalette p = w->palette();
+    p.setColor(role, QColor(colour));
+    w->setPalette(p);
+}
+
+} // namespace
+
+Form1::Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), clocks(clocks), programFolder_(programFolder)
+{
+    installFontSubstitutes();
+    setWindowTitle(QStringLiteral("Vintora"));
+    setWindowIcon(programIcon());
+    // Fixed single border: minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(msSansSerif());
+    setBackground(this, QPalette::Window, colours::Grey);
+    setAccessibleName(QStringLiteral("Vintora world clock"));
+
+    auto *client = new QWidget(this);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    createCells();
+    createButtons();
+    createMenus();
+
+    // A precise timer, so that the second hand follows the system clock's second.
+    Timer.setTimerType(Qt::PreciseTimer);
+    Timer.setSingleShot(true);
+    connect(&Timer, &QTimer::timeout, this, [this] {
+        restartTimer();
+        Timer_Timer();
+    });
+    Timer.start(TickMs);
+
+    // Menu shortcuts win over the editing keys of a focused text field (Ctrl+E, Ctrl+U...).
+    qApp->installEventFilter(this);
+
+    Form_Load();
+}
+
+Form1::~Form1()
+{
+    qApp->removeEventFilter(this);
+}
+
+void Form1::createCells()
+{
+    QWidget *client = centralWidget();
+    for (int i = 0; i < CellCount; ++i) {
+        const CellLayout &c = Cells[i];
+        const QString name = QString::fromLatin1(c.name);
+
+        HomeTime[i] = new ClockFace(c.colour, client);
+        HomeTime[i]->setGeometryTwips(c.faceLeft, c.faceTop, FaceSize, FaceSize);
+        HomeTime[i]->setAccessibleName(name + QStringLiteral(" clock face"));
+
+        auto *digital = new QLineEdit(client);
+        digital->setReadOnly(true);
+        digital->setAlignment(Qt::AlignCenter);
+        digital->setGeometry(twipsRect(c.digitalLeft, c.digitalTop, DigitalWidth, DigitalHeight));
+        digital->setAccessibleName(name + QStringLiteral(" time"));
+        QPalette p = digital->palette();
+        p.setColor(QPalette::Text, Qt::black);
+        if (i != 1) // cell 1 keeps the default text-box background
+            p.setColor(QPalette::Base, QColor(c.colour));
+        digital->setPalette(p);
+        HomeDigitalTime[i] = digital;
+
+        auto *label = new QLabel(QStringLiteral("DST"), client);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(twipsRect(c.labelLeft, c.labelTop, LabelWidth, LabelHeight));
+        label->setAutoFillBackground(true);
+        setBackground(label, QPalette::Window, colours::Grey);
+        Label1[i] = label;
+
+        auto *dst = new DstBox(client);
+        dst->setGeometry(twipsRect(c.dstLeft, c.dstTop, DstSize, DstSize));
+        dst->setAutoFillBackground(true);
+        setBackground(dst, QPalette::Window, colours::Grey);
+        dst->setAccessibleName(name + QStringLiteral(" daylight saving"));
+        label->setBuddy(dst);
+        connect(dst, &DstBox::Click, this, [this, i] { DST_Click(i); });
+        DST[i] = dst;
+
+        if (i == 0) {
+            Label2 = new QLabel(QStringLiteral("Local  Time"), client);
+            Label2->setGeometry(twipsRect(2040, 960, 1335, 255));
+            Label2->setAlignment(Qt::AlignCenter);
+            Label2->setFrameStyle(QFrame::Box | QFrame::Plain);
+            Label2->setFont(msSansSerif(true));
+            Label2->setAutoFillBackground(true);
+            setBackground(Label2, QPalette::Window, colours::Grey);
+            continue;
+        }
+
+        auto *picker = new QComboBox(client);
+        picker->setEditable(true);
+        picker->setInsertPolicy(QComboBox::NoInsert);
+        picker->setGeometry(twipsRect(c.pickerLeft, c.pickerTop, PickerWidth, PickerHeight));
+        picker->setEditText(QStringLiteral("Combo1"));
+        picker->setAccessibleName(name);
+        QPalette pp = picker->palette();
+        pp.setColor(QPalette::Base, QColor(c.colour));
+        pp.setColor(QPalette::Text, Qt::black);
+        picker->setPalette(pp);
+        Combo1[i - 1] = picker;
+    }
+}
+
+void Form1::createButtons()
+{
+    QWidget *client = centralWidget();
+    auto button = [client](const QString &caption, int left, int top) {
+        auto *b = new QPushButton(caption, client);
+        b->setGeometry(twipsRect(left, top, ButtonWidth, ButtonHeight));
+        b->setAutoDefault(false);
+        return b;
+    };
+    Command2 = button(QStringLiteral("Edit Data File"), 2160, 0);
+    Command3 = button(QStringLiteral("Update Data"), 2160, 480);
+    Command1 = button(QStringLiteral("EXIT"), 2160, 3480);
+    Command1->setFont(msSansSerif(true));
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    // Their commands come with the location catalogue; until then they do nothing.
+    Command2->setEnabled(false);
+    Command3->setEnabled(false);
+}
+
+void Form1::createMenus()
+{
+    auto item = [this](QMenu *menu, const QString &caption, const QKeySequence &key = {}) {
+        QAction *a = menu->addAction(caption);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        return a;
+    };
+
+    mnuEdit = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFileEdit = item(mnuEdit, QStringLiteral("&Edit Data"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    mnuFileUpdate = item(mnuEdit, QStringLiteral("&Update Data"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuDummy1 = mnuEdit->addSeparator();
+    mnuFileDST = item(mnuEdit, QStringLiteral("&Local Daylight Saving...."),
+                      QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuDummy4 = mnuEdit->addSeparator();
+    mnuFileExit = item(mnuEdit, QStringLiteral("E&xit"));
+    connect(mnuFileExit, &QAction::triggered, this, &Form1::Command1_Click);
+
+    mnuview = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuViewSingle = item(mnuview, QStringLiteral("&Single"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuDummy3 = mnuview->addSeparator();
+    mnuViewOnTop = item(mnuview, QStringLiteral("&On Top"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuViewOnTop->setCheckable(true);
+    mnuDummy5 = mnuview->addSeparator();
+    mnuViewDST = item(mnuview, QStringLiteral("Auto &DayLight Saving"),
+                      QKeySequence(Qt::CTRL | Qt::Key_D));
+    mnuViewDST->setCheckable(true);
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelpHelp = item(mnuHelp, QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
+    mnuDummy2 = mnuHelp->addSeparator();
+    mnuHelpAbout = item(mnuHelp, QStringLiteral("&About Dorvik...."));
+
+    // Present but not yet carried out: each is enabled where its command is wired.
+    for (QAction *a : {mnuFileEdit, mnuFileUpdate, mnuFileDST, mnuViewSingle, mnuViewOnTop,
+                       mnuViewDST, mnuHelpHelp, mnuHelpAbout})
+        a->setEnabled(false);
+}
+
+void Form1::Form_Load()
+{
+    // Start-up with the values of a first run; the stored settings replace them once the
+    // settings store is read here.
+    clocks.AutoDst = true;
+    SingleView = false;
+    Busy = true;
+
+    setOuterSizeTwips(FullWidth, FullHeight);
+    mnuViewSingle->setText(QStringLiteral("&Single"));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->geometry();
+        move(avail.x() + (avail.width() - outerSize_.width()) / 2,
+             avail.y() + (avail.height() - outerSize_.height()) / 2);
+    }
+
+    DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
+
+    if (const auto l = computeLocalToUtc(clocks))
+        clocks.LocalToUtc = *l;
+    for (int i = 1; i < CellCount; ++i)
+        clocks.DstOn[i] = false;
+
+    Busy = false;
+    restartTimer();
+}
+
+void Form1::Form_Unload()
+{
+    if (unloadedOnce_)
+        return;
+    unloadedOnce_ = true;
+    Timer.stop();
+    emit unloaded();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void Form1::Command1_Click()
+{
+    close();
+}
+
+void Form1::DST_Click(int)
+{
+    Timer_Timer();
+}
+
+void Form1::Timer_Timer()
+{
+    if (Busy)
+        return;
+    const DateValue now = nowLocal();
+    ClockTime[0] = now;
+    for (int i = 1; i < CellCount; ++i)
+        ClockTime[i] = locationTime(now, clocks.LocalToUtc, clocks.UtcOffset[i]);
+    for (int i = 0; i < CellCount; ++i) {
+        ClockTime[i] = applyDstBox(ClockTime[i], clocks.DstOn[i], DST[i]->value(), clocks.DstBias[i]);
+        PaintClock(*HomeTime[i], ClockTime[i]);
+        const QString text = digitalText(dateFormat_, ClockTime[i]);
+        // The text changes once a minute; an equal text would only cost a repaint.
+        if (HomeDigitalTime[i]->text() != text)
+            HomeDigitalTime[i]->setText(text);
+    }
+}
+
+void Form1::restartTimer()
+{
+    // Next event just after the system clock's next whole second, so a face never shows
+    // a second late by the phase at which the program happened to start.
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const int ms = int(ts.tv_nsec / 1000000);
+    Timer.start(TickMs - ms + 2);
+}
+
+void Form1::setOuterSizeTwips(int width, int height)
+{
+    outerSize_ = twipsSize(width, height);
+    applyOuterSize();
+}
+
+void Form1::applyOuterSize()
+{
+    // The frame is known once the window manager has decorated the window; without a
+    // window manager there is none and the client area takes the whole size.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    appliedFrame_ = frame;
+    setFixedSize(outerSize_.width() - frame.left() - frame.right(),
+                 outerSize_.height() - frame.top() - frame.bottom());
+}
+
+bool Form1::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+        if (windowHandle() && windowHandle()->frameMargins() != appliedFrame_)
+            applyOuterSize();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && isAncestorOf(static_cast<QWidget *>(watched))) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction *a : {mnuFileEdit, mnuFileUpdate, mnuFileDST, mnuViewSingle, mnuViewOnTop,
+                           mnuViewDST, mnuHelpHelp}) {
+            if (a->isEnabled() && a->shortcut() == pressed)
+                return true; // left unaccepted: the menu's shortcut takes the key
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace vintora

@@ -1,0 +1,102 @@
+// Form1, the main window: five clock cells (cell 0, local time, in the centre; cells
+// 1 to 4, the chosen locations, in the corners), three buttons and three menus. The
+// window wires events to the subsystems: the tick and the face (clock/), the location
+// catalogue (locations/), the local zone (zone/). It holds the members those share:
+// ClockTime, Busy, DataPath, SingleView and ZoneInfo; the clock table itself is given
+// to it, since the local zone dialog shares it too.
+#pragma once
+
+#include "app/clocktable.h"
+#include "core/datetime.h"
+#include "zone/timezoneinformation.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace vintora {
+
+class ClockFace;
+class DstBox;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // programFolder: where the program's own files are read from ("ZELQ.dat", "zelq.HLP").
+    Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The outer sizes of the window in twips, frame included.
+    static constexpr int FullWidth = 5500, FullHeight = 5400;
+    static constexpr int SingleWidth = 1900, SingleHeight = 2880;
+
+    // The tick: the timer's event, also called directly by the DST boxes' click.
+    void Timer_Timer();
+
+    // Leaving the program, by "EXIT", File > Exit or the close box alike.
+    void Command1_Click();
+    void DST_Click(int index);
+
+    ClockTable &clocks;
+    std::array<DateValue, CellCount> ClockTime {};
+    bool Busy = false;
+    QString DataPath;
+    bool SingleView = false;
+    TimeZoneInformation ZoneInfo {};
+
+    // Controls, by the names of the form's design; index = cell number, but Combo1(i - 1)
+    // is the picker of cell i.
+    std::array<ClockFace *, CellCount> HomeTime {};
+    std::array<QLineEdit *, CellCount> HomeDigitalTime {};
+    std::array<QLabel *, CellCount> Label1 {};
+    std::array<DstBox *, CellCount> DST {};
+    std::array<QComboBox *, CellCount - 1> Combo1 {};
+    QLabel *Label2 = nullptr;
+    QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr;
+    QTimer Timer;
+
+    QMenu *mnuEdit = nullptr, *mnuview = nullptr, *mnuHelp = nullptr;
+    QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuDummy1 = nullptr,
+            *mnuFileDST = nullptr, *mnuDummy4 = nullptr, *mnuFileExit = nullptr;
+    QAction *mnuViewSingle = nullptr, *mnuDummy3 = nullptr, *mnuViewOnTop = nullptr,
+            *mnuDummy5 = nullptr, *mnuViewDST = nullptr;
+    QAction *mnuHelpHelp = nullptr, *mnuDummy2 = nullptr, *mnuHelpAbout = nullptr;
+
+    // Sets the window's outer size, frame included as the window manager draws it.
+    void setOuterSizeTwips(int width, int height);
+    QSize outerSizePixels() const { return outerSize_; }
+
+signals:
+    // Emitted once, by the unload path, before the window closes.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createCells();
+    void createButtons();
+    void createMenus();
+    void Form_Load();
+    void Form_Unload();
+    void applyOuterSize();
+    void restartTimer();
+
+    QString programFolder_;
+    DateFormatter dateFormat_;
+    QSize outerSize_;
+    QMargins appliedFrame_;
+    bool unloadedOnce_ = false;
+};
+
+} // namespace vintora

@@ -1,0 +1,144 @@
+// One tick's arithmetic on tables of cases: location times, the DST box rule, the
+// digital text.
+#include "clock/ticklogic.h"
+
+#include <QTest>
+
+using namespace vintora;
+
+namespace {
+
+DateValue at(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return *dateSerial({y, mo, d, h, mi, s});
+}
+
+QString hm(DateValue t)
+{
+    const DateParts p = dateParts(t);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                             p.minute, p.second);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(vintora::Variant)
+
+class TestTickLogic : public QObject {
+    Q_OBJECT
+private slots:
+    void locationTimes_data();
+    void locationTimes();
+    void dstBoxRule_data();
+    void dstBoxRule();
+    void workedExample();
+    void digitalText_data();
+    void digitalText();
+};
+
+void TestTickLogic::locationTimes_data()
+{
+    QTest::addColumn<int>("localToUtc");
+    QTest::addColumn<Variant>("offset");
+    QTest::addColumn<QString>("expected");
+
+    // System clock 2026-07-01 14:05:00 throughout.
+    QTest::addRow("empty offset shows UTC") << -120 << Variant() << "2026-07-01 12:05:00";
+    QTest::addRow("whole number") << -120 << Variant(330) << "2026-07-01 17:35:00";
+    QTest::addRow("text 330 works like 330") << -120 << Variant("330") << "2026-07-01 17:35:00";
+    QTest::addRow("text with blanks") << -120 << Variant(" 330 ") << "2026-07-01 17:35:00";
+    QTest::addRow("330.6 applied as 331") << -120 << Variant(330.6) << "2026-07-01 17:36:00";
+    QTest::addRow("half minute to even (down)") << 0 << Variant(0.5) << "2026-07-01 14:05:00";
+    QTest::addRow("half minute to even (up)") << 0 << Variant(1.5) << "2026-07-01 14:07:00";
+    QTest::addRow("negative offset") << -120 << Variant(-300) << "2026-07-01 07:05:00";
+    QTest::addRow("own date after midnight") << 0 << Variant(600) << "2026-07-02 00:05:00";
+    QTest::addRow("own date before midnight") << 0 << Variant(-846) << "2026-06-30 23:59:00";
+    // Values the program never writes, but a file or a store might hold: counted as 0.
+    QTest::addRow("text that is no number") << -120 << Variant("abc") << "2026-07-01 12:05:00";
+    QTest::addRow("text inf is no number") << -120 << Variant("inf") << "2026-07-01 12:05:00";
+    QTest::addRow("huge number") << -120 << Variant(1e300) << "2026-07-01 12:05:00";
+    QTest::addRow("beyond year 9999") << -120 << Variant(5e9) << "2026-07-01 12:05:00";
+}
+
+void TestTickLogic::locationTimes()
+{
+    QFETCH(int, localToUtc);
+    QFETCH(Variant, offset);
+    QFETCH(QString, expected);
+    QCOMPARE(hm(locationTime(at(2026, 7, 1, 14, 5), localToUtc, offset)), expected);
+}
+
+void TestTickLogic::dstBoxRule_data()
+{
+    QTest::addColumn<bool>("dstOn");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<int>("bias");
+    QTest::addColumn<QString>("expected");
+
+    // Base time 14:05; locations are never on DST, cell 0 may be.
+    QTest::addRow("location, clear") << false << 0 << 60 << "2026-07-01 14:05:00";
+    QTest::addRow("location, checked") << false << 1 << 60 << "2026-07-01 15:05:00";
+    QTest::addRow("location, greyed") << false << 2 << 60 << "2026-07-01 14:05:00";
+    QTest::addRow("location, checked, no DST") << false << 1 << 0 << "2026-07-01 14:05:00";
+    QTest::addRow("location, checked, 30 min") << false << 1 << 30 << "2026-07-01 14:35:00";
+    QTest::addRow("local on DST, clear") << true << 0 << 60 << "2026-07-01 13:05:00";
+    QTest::addRow("local on DST, checked") << true << 1 << 60 << "2026-07-01 14:05:00";
+    QTest::addRow("local on DST, greyed") << true << 2 << 60 << "2026-07-01 14:05:00";
+    QTest::addRow("local off DST, checked") << false << 1 << 120 << "2026-07-01 16:05:00";
+    QTest::addRow("bias reaching before year 100 ignored") << true << 0 << 2147483647 << "2026-07-01 14:05:00";
+}
+
+void TestTickLogic::dstBoxRule()
+{
+    QFETCH(bool, dstOn);
+    QFETCH(int, box);
+    QFETCH(int, bias);
+    QFETCH(QString, expected);
+    QCOMPARE(hm(applyDstBox(at(2026, 7, 1, 14, 5), dstOn, box, bias)), expected);
+}
+
+void TestTickLogic::workedExample()
+{
+    // Local zone UTC+1 on DST (LocalToUtc -120), clock at 14:05; a location at +330 with
+    // a DST change of 60 in cells 1 (clear) and 2 (checked); cell 0 checked here.
+    ClockTable t;
+    t.UtcOffset = {Variant(60), Variant(330), Variant(330), Variant(), Variant()};
+    t.DstBias = {60, 60, 60, 0, 0};
+    t.DstOn = {true, false, false, false, false};
+    t.LocalToUtc = *computeLocalToUtc(t);
+    QCOMPARE(t.LocalToUtc, -120);
+
+    const auto checked = clockTimes(at(2026, 7, 1, 14, 5), t, {1, 0, 1, 1, 0});
+    QCOMPARE(hm(checked[0]), QString("2026-07-01 14:05:00"));
+    QCOMPARE(hm(checked[1]), QString("2026-07-01 17:35:00"));
+    QCOMPARE(hm(checked[2]), QString("2026-07-01 18:35:00"));
+    QCOMPARE(hm(checked[3]), QString("2026-07-01 12:05:00")); // never picked: UTC, box adds 0
+    QCOMPARE(hm(checked[4]), QString("2026-07-01 12:05:00"));
+
+    // Clearing DST(0) moves cell 0 alone.
+    const auto cleared = clockTimes(at(2026, 7, 1, 14, 5), t, {0, 0, 1, 1, 0});
+    QCOMPARE(hm(cleared[0]), QString("2026-07-01 13:05:00"));
+    for (int i = 1; i < CellCount; ++i)
+        QCOMPARE(cleared[i], checked[i]);
+}
+
+void TestTickLogic::digitalText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("en_GB") << "en_GB" << "31/12/1999 14:05";
+    QTest::addRow("en_US") << "en_US" << "12/31/99 14:05";
+    QTest::addRow("de_DE") << "de_DE" << "31.12.99 14:05";
+}
+
+void TestTickLogic::digitalText()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    const DateFormatter format {QLocale(locale)};
+    // Seconds never show, and the hour is on the 24-hour clock.
+    QCOMPARE(vintora::digitalText(format, at(1999, 12, 31, 14, 5, 59)), expected);
+}
+
+QTEST_APPLESS_MAIN(TestTickLogic)
+#include "tst_ticklogic.moc"
