@@ -82,6 +82,7 @@ Form1::Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent)
     createCells();
     createButtons();
     createMenus();
+    wireZone();
 
     // A precise timer, so that the second hand follows the system clock's second.
     Timer.setTimerType(Qt::PreciseTimer);
@@ -222,8 +223,8 @@ void Form1::createMenus()
     mnuHelpAbout = item(mnuHelp, QStringLiteral("&About Dorvik...."));
 
     // Present but not yet carried out: each is enabled where its command is wired.
-    for (QAction *a : {mnuFileEdit, mnuFileUpdate, mnuFileDST, mnuViewSingle, mnuViewOnTop,
-                       mnuViewDST, mnuHelpHelp, mnuHelpAbout})
+    for (QAction *a : {mnuFileEdit, mnuFileUpdate, mnuViewSingle, mnuViewOnTop, mnuHelpHelp,
+                       mnuHelpAbout})
         a->setEnabled(false);
 }
 
@@ -245,8 +246,15 @@ void Form1::Form_Load()
 
     DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
 
-    if (const auto l = computeLocalToUtc(clocks))
-        clocks.LocalToUtc = *l;
+    // Local zone: the operating system's in automatic mode.
+    if (clocks.AutoDst) {
+        mnuViewDST->setChecked(true);
+        ReadSystemZone();
+    } // else: cell 0 and DST(0) from "DST 0", "DST 0 Bias" and "UTC Offset" (settings store).
+
+    // A cell 0 that gives no 32-bit LocalToUtc (only a stored manual zone can) counts
+    // as UTC, so the locations still show; the zone dialog then puts it right.
+    clocks.LocalToUtc = computeLocalToUtc(clocks).value_or(0);
     for (int i = 1; i < CellCount; ++i)
         clocks.DstOn[i] = false;
 

@@ -45,6 +45,12 @@ public:
     void Command1_Click();
     void DST_Click(int index);
 
+    // The local zone (zone/): the operating system's zone into cell 0, the Auto DST
+    // command, and the local zone dialog with LocalToUtc recomputed after it.
+    void ReadSystemZone();
+    void mnuViewDST_Click();
+    void mnuFileDST_Click();
+
     ClockTable &clocks;
     std::array<DateValue, CellCount> ClockTime {};
     bool Busy = false;
@@ -87,6 +93,7 @@ private:
     void createCells();
     void createButtons();
     void createMenus();
+    void wireZone(); // the local zone's commands (zone/)
     void Form_Load();
     void Form_Unload();
     void applyOuterSize();

@@ -1,7 +1,7 @@
 // The zone record in the layout the Windows API gives it, filled on Linux from the tz
 // database. Sign conventions are the Windows ones: Bias is minutes to add to local
 // standard time to reach UTC (west positive), DaylightBias the change of Bias while
-// daylight time is in effect (-60 in most zones).
+// daylight time is in effect (-60 in most zones). ReadSystemZone reads it into cell 0.
 #pragma once
 
 #include <array>
@@ -28,5 +28,22 @@ constexpr std::uint32_t TIME_ZONE_ID_UNKNOWN = 0;
 constexpr std::uint32_t TIME_ZONE_ID_STANDARD = 1;
 constexpr std::uint32_t TIME_ZONE_ID_DAYLIGHT = 2;
 constexpr std::uint32_t TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
+
+// Fills *tzi with the zone the C library uses now (TZ honoured) and returns
+// TIME_ZONE_ID_UNKNOWN for a zone without daylight time this year, _STANDARD or
+// _DAYLIGHT by the time in effect now, or _INVALID with *tzi untouched on failure.
+// The dates are in the recurring form: wYear 0, wDay the week of the month (5 = last),
+// the local wall time before the change. A zone whose database calls its winter time
+// "daylight" (negative DST) is reported with winter as standard time, as Windows does.
+std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi);
+
+// What cell 0 takes from a record and its result: -Bias, -DaylightBias and whether
+// the result is TIME_ZONE_ID_DAYLIGHT. Nothing else of either is looked at.
+struct SystemZoneCell {
+    std::int32_t utcOffset = 0;
+    std::int32_t dstBias = 0;
+    bool dstOn = false;
+};
+SystemZoneCell systemZoneCell(const TimeZoneInformation &tzi, std::uint32_t result);
 
 } // namespace vintora

@@ -1,0 +1,224 @@
+#include "zone/timezoneinformation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vintora {
+namespace {
+
+// What the C library says of one instant: the offset east of UTC in seconds, whether
+// the database calls it daylight time, and its abbreviation.
+struct ZoneState {
+    long gmtoff = 0;
+    bool isdst = false;
+    std::string abbreviation;
+};
+
+bool stateAt(std::time_t t, ZoneState &s)
+{
+    std::tm tm {};
+    if (!localtime_r(&t, &tm))
+        return false;
+    s.gmtoff = tm.tm_gmtoff;
+    s.isdst = tm.tm_isdst > 0;
+    s.abbreviation = tm.tm_zone ? tm.tm_zone : "";
+    return true;
+}
+
+bool sameTime(const ZoneState &a, const ZoneState &b)
+{
+    return a.gmtoff == b.gmtoff && a.isdst == b.isdst;
+}
+
+// A stretch of time with one zone state, from its first second to the next one's.
+struct Segment {
+    std::time_t begin;
+    ZoneState state;
+};
+
+// The first second after lo, up to hi, whose state is not a; lo has state a, hi not.
+std::time_t firstChange(std::time_t lo, std::time_t hi, const ZoneState &a)
+{
+    while (hi - lo > 1) {
+        const std::time_t mid = lo + (hi - lo) / 2;
+        ZoneState s;
+        if (stateAt(mid, s) && sameTime(s, a))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
+// A day's step finds every change of a zone that keeps each time for more than a day;
+// bisection then pins each change to its second.
+constexpr std::time_t ScanStep = 24 * 60 * 60;
+
+bool scan(std::time_t from, std::time_t to, std::vector<Segment> &segments)
+{
+    ZoneState cur;
+    if (!stateAt(from, cur))
+        return false;
+    segments.push_back({from, cur});
+    std::time_t t = from;
+    while (t < to) {
+        const std::time_t next = std::min(t + ScanStep, to);
+        ZoneState s;
+        if (!stateAt(next, s))
+            return false;
+        if (sameTime(s, cur)) {
+            t = next;
+            continue;
+        }
+        // Rescan the rest of the step from the change, in case it holds a second one.
+        t = firstChange(t, next, cur);
+        if (!stateAt(t, cur))
+            return false;
+        segments.push_back({t, cur});
+    }
+    return true;
+}
+
+std::int32_t minutes(long seconds)
+{
+    return static_cast<std::int32_t>(std::lround(double(seconds) / 60.0));
+}
+
+void setName(std::array<char16_t, 32> &name, const std::string &text)
+{
+    name.fill(0);
+    const std::size_t n = std::min(text.size(), name.size() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        name[i] = static_cast<unsigned char>(text[i]);
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The recurring form of a change: month, weekday, its week of the month (5 for the
+// last such weekday) and the wall time of the old offset at which it happens.
+SystemTime recurringDate(const std::tm &wall)
+{
+    SystemTime d;
+    d.wMonth = static_cast<std::uint16_t>(wall.tm_mon + 1);
+    d.wDayOfWeek = static_cast<std::uint16_t>(wall.tm_wday);
+    const int day = wall.tm_mday;
+    d.wDay = static_cast<std::uint16_t>(
+        day + 7 > daysInMonth(wall.tm_year + 1900, wall.tm_mon + 1) ? 5 : (day - 1) / 7 + 1);
+    d.wHour = static_cast<std::uint16_t>(wall.tm_hour);
+    d.wMinute = static_cast<std::uint16_t>(wall.tm_min);
+    d.wSecond = static_cast<std::uint16_t>(wall.tm_sec);
+    return d;
+}
+
+// The segment of the wanted kind nearest to now, the one holding now first.
+const Segment *nearest(const std::vector<Segment> &segments, std::time_t to, std::time_t now,
+                       bool isdst)
+{
+    const Segment *best = nullptr;
+    std::time_t bestDistance = std::numeric_limits<std::time_t>::max();
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (segments[i].state.isdst != isdst)
+            continue;
+        const std::time_t begin = segments[i].begin;
+        const std::time_t end = i + 1 < segments.size() ? segments[i + 1].begin : to;
+        const std::time_t distance = now < begin ? begin - now : now >= end ? now - end + 1 : 0;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &segments[i];
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
+{
+    if (!tzi)
+        return TIME_ZONE_ID_INVALID;
+    tzset(); // localtime_r need not look at TZ again by itself
+
+    const std::time_t now = std::time(nullptr);
+    ZoneState current;
+    std::tm local {};
+    if (!stateAt(now, current) || !localtime_r(&now, &local))
+        return TIME_ZONE_ID_INVALID;
+
+    // This calendar year, with a day either side so that its changes fall inside.
+    std::tm jan1 {};
+    jan1.tm_year = local.tm_year;
+    jan1.tm_mday = 1;
+    std::tm nextJan1 = jan1;
+    nextJan1.tm_year += 1;
+    const std::time_t from = timegm(&jan1) - ScanStep;
+    const std::time_t to = timegm(&nextJan1) + ScanStep;
+    std::vector<Segment> segments;
+    if (!scan(from, to, segments))
+        return TIME_ZONE_ID_INVALID;
+
+    TimeZoneInformation r;
+    const Segment *standard = nearest(segments, to, now, false);
+    const Segment *daylight = nearest(segments, to, now, true);
+    if (!standard || !daylight) {
+        // No daylight time this year: the time in effect is the standard time.
+        r.Bias = -minutes(current.gmtoff);
+        setName(r.StandardName, current.abbreviation);
+        setName(r.DaylightName, current.abbreviation);
+        *tzi = r;
+        return TIME_ZONE_ID_UNKNOWN;
+    }
+
+    // Negative DST: the database's "daylight" time is behind its standard time.
+    const bool negative = daylight->state.gmtoff < standard->state.gmtoff;
+    if (negative)
+        std::swap(standard, daylight);
+    const auto isDaylight = [negative](const ZoneState &s) { return s.isdst != negative; };
+
+    r.Bias = -minutes(standard->state.gmtoff);
+    r.DaylightBias = -(minutes(daylight->state.gmtoff) - minutes(standard->state.gmtoff));
+    setName(r.StandardName, standard->state.abbreviation);
+    setName(r.DaylightName, daylight->state.abbreviation);
+
+    // The first change of each kind in this year, as the old offset's wall time.
+    bool haveStandardDate = false, haveDaylightDate = false;
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        const ZoneState &before = segments[i - 1].state, &after = segments[i].state;
+        if (isDaylight(before) == isDaylight(after))
+            continue;
+        const std::time_t wallSeconds = segments[i].begin + before.gmtoff;
+        std::tm wall {};
+        if (!gmtime_r(&wallSeconds, &wall) || wall.tm_year != local.tm_year)
+            continue;
+        if (isDaylight(after) && !haveDaylightDate) {
+            r.DaylightDate = recurringDate(wall);
+            haveDaylightDate = true;
+        } else if (!isDaylight(after) && !haveStandardDate) {
+            r.StandardDate = recurringDate(wall);
+            haveStandardDate = true;
+        }
+    }
+
+    *tzi = r;
+    return isDaylight(current) ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+
+SystemZoneCell systemZoneCell(const TimeZoneInformation &tzi, std::uint32_t result)
+{
+    // Negating the most negative 32-bit value would overflow; no zone comes near it.
+    const auto negate = [](std::int32_t v) {
+        return v == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
+                                                             : -v;
+    };
+    return {negate(tzi.Bias), negate(tzi.DaylightBias), result == TIME_ZONE_ID_DAYLIGHT};
+}
+
+} // namespace vintora

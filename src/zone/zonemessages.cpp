@@ -1,0 +1,21 @@
+#include "zone/zonemessages.h"
+
+#include <QMessageBox>
+
+namespace vintora {
+
+void showZoneWarning(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vintora"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool askZoneYesNo(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vintora"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace vintora

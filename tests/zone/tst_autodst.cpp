@@ -1,0 +1,184 @@
+// The "Auto DayLight Saving" command on the real main window, in New Zealand's summer
+// (TZ Pacific/Auckland, the wall clock fixed at 2026-01-15 by libfaketime): the
+// operating system's zone is UTC+12 with an hour of DST in effect.
+#include "app/dstbox.h"
+#include "app/form1.h"
+#include "modal.h"
+#include "zone/dstdetails.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vintora;
+
+namespace {
+
+// Cell 0 as the local zone dialog would leave it in manual mode: UTC-5, not on DST.
+void enterManualZone(Form1 &w)
+{
+    w.clocks.UtcOffset[0] = Variant(-300.0);
+    w.clocks.DstBias[0] = 60;
+    w.clocks.DstOn[0] = false;
+    w.DST[0]->setValue(0);
+    w.clocks.LocalToUtc = 300;
+}
+
+struct Cell0 {
+    Variant utcOffset;
+    std::int32_t dstBias;
+    bool dstOn;
+    int box;
+    std::int32_t localToUtc;
+    bool operator==(const Cell0 &) const = default;
+};
+
+Cell0 cell0(const Form1 &w)
+{
+    return {w.clocks.UtcOffset[0], w.clocks.DstBias[0], w.clocks.DstOn[0], w.DST[0]->value(),
+            w.clocks.LocalToUtc};
+}
+
+const Cell0 NewZealandSummer {Variant(720), 60, true, 1, -780};
+
+} // namespace
+
+class TestAutoDst : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startUpIsAutomatic();
+    void confirmation();
+    void answerNo_data();
+    void answerNo();
+    void toManualKeepsCell0();
+    void toAutomaticReadsZone();
+    void yesTwiceFromManual();
+
+private:
+    void command(Form1 &w, QMessageBox::StandardButton answer, SeenBox *seen = nullptr);
+    QTemporaryDir dir_;
+};
+
+void TestAutoDst::initTestCase()
+{
+    if (!QFile::exists("/usr/share/zoneinfo/Pacific/Auckland"))
+        QSKIP("zone file missing from this machine");
+    QCOMPARE(QDate::currentDate(), QDate(2026, 1, 15));
+}
+
+// Runs the command through its menu item, answering its question.
+void TestAutoDst::command(Form1 &w, QMessageBox::StandardButton answer, SeenBox *seen)
+{
+    SeenBox local;
+    SeenBox *s = seen ? seen : &local;
+    const int before = s->count;
+    answerBox(answer, s);
+    w.mnuViewDST->trigger();
+    QCOMPARE(s->count, before + 1);
+}
+
+void TestAutoDst::startUpIsAutomatic()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QVERIFY(clocks.AutoDst);
+    QVERIFY(w.mnuViewDST->isChecked());
+    QVERIFY(w.mnuViewDST->isEnabled() && w.mnuFileDST->isEnabled());
+    QCOMPARE(cell0(w), NewZealandSummer);
+    QCOMPARE(w.ZoneInfo.Bias, -720);
+    QCOMPARE(w.ZoneInfo.DaylightBias, -60);
+}
+
+void TestAutoDst::confirmation()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    SeenBox seen;
+    command(w, QMessageBox::No, &seen);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QCOMPARE(seen.text, QString("Are you sure you wish to change the Automatic DST mode?"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+}
+
+void TestAutoDst::answerNo_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addRow("in automatic mode") << true;
+    QTest::addRow("in manual mode") << false;
+}
+
+void TestAutoDst::answerNo()
+{
+    QFETCH(bool, automatic);
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    if (!automatic) {
+        command(w, QMessageBox::Yes);
+        enterManualZone(w);
+    }
+    const Cell0 before = cell0(w);
+    command(w, QMessageBox::No);
+    QCOMPARE(w.mnuViewDST->isChecked(), automatic);
+    QCOMPARE(clocks.AutoDst, automatic);
+    QCOMPARE(cell0(w), before);
+}
+
+void TestAutoDst::toManualKeepsCell0()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    w.ZoneInfo.Bias = 1; // the switch to manual reads nothing
+    command(w, QMessageBox::Yes);
+    QVERIFY(!w.mnuViewDST->isChecked());
+    QVERIFY(!clocks.AutoDst);
+    QCOMPARE(cell0(w), NewZealandSummer);
+    QCOMPARE(w.ZoneInfo.Bias, 1);
+}
+
+void TestAutoDst::toAutomaticReadsZone()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    command(w, QMessageBox::Yes);
+    enterManualZone(w);
+
+    QSignalSpy boxClicks(w.DST[0], &DstBox::Click);
+    command(w, QMessageBox::Yes);
+    QVERIFY(w.mnuViewDST->isChecked());
+    QVERIFY(clocks.AutoDst);
+    // Cell 0 and its box at once, the box's handler with them; LocalToUtc not yet.
+    QCOMPARE(cell0(w), (Cell0 {Variant(720), 60, true, 1, 300}));
+    QCOMPARE(boxClicks.count(), 1);
+
+    // Closing the local zone dialog, even by Cancel, brings LocalToUtc up to date.
+    bool cancelled = false;
+    whenModal<DSTDetails>([&cancelled](DSTDetails *d) {
+        cancelled = true;
+        d->Command1->click();
+    });
+    w.mnuFileDST->trigger();
+    QVERIFY(cancelled);
+    QCOMPARE(cell0(w), NewZealandSummer);
+}
+
+void TestAutoDst::yesTwiceFromManual()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    command(w, QMessageBox::Yes);
+    enterManualZone(w);
+    command(w, QMessageBox::Yes);
+    command(w, QMessageBox::Yes);
+    QVERIFY(!clocks.AutoDst);
+    QVERIFY(!w.mnuViewDST->isChecked());
+    // The operating system's values, read on the way through automatic mode.
+    QCOMPARE(cell0(w), (Cell0 {Variant(720), 60, true, 1, 300}));
+}
+
+QTEST_MAIN(TestAutoDst)
+#include "tst_autodst.moc"
