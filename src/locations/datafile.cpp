@@ -15,8 +15,14 @@
 namespace vintora {
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool isLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
 
 QString decodeText(QByteArrayView bytes)
 {
@@ -96,7 +102,10 @@ private:
     int line_ = 1;
 };
 
-bool usableOffset(const Variant &v) { return v.toNumber().has_value(); }
+bool usableOffset(const Variant &v)
+{
+    return v.toNumber().has_value();
+}
 
 bool usableDst(const Variant &v)
 {
@@ -183,7 +192,7 @@ DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes)
                                             : QStringLiteral("it is a device, not a regular file");
     } else if (st.st_size > maxBytes) {
         result.error = QStringLiteral("at %1 bytes it is too large for a location data file")
-                               .arg(qint64(st.st_size));
+                           .arg(qint64(st.st_size));
     } else {
         // The size may change while reading: read to the end, never beyond the limit.
         QByteArray bytes;
@@ -222,23 +231,23 @@ QString dataFileWarning(const QString &path, const QString &readError, const Dat
     if (!readError.isEmpty())
         return QStringLiteral("The location data file %1 cannot be read: %2.\n\n"
                               "No locations are loaded; the location clocks show UTC.")
-                .arg(where, readError);
+            .arg(where, readError);
     if (report.notText)
         return QStringLiteral("The location data file %1 is not a text file.\n\n"
                               "No locations are loaded; the location clocks show UTC.")
-                .arg(where);
+            .arg(where);
     if (report.isClean())
         return {};
 
     QStringList points;
     if (report.leftOut > 0)
         points << QStringLiteral("It holds more than %1 records: the last %2 were left out.")
-                          .arg(MaxLocations)
-                          .arg(report.leftOut);
+                      .arg(MaxLocations)
+                      .arg(report.leftOut);
     if (report.incompleteLine > 0)
         points << QStringLiteral("The last record, on line %1, is incomplete: its missing "
                                  "values are empty.")
-                          .arg(report.incompleteLine);
+                      .arg(report.incompleteLine);
     if (!report.badNumberLines.isEmpty()) {
         constexpr int Shown = 10;
         QStringList lines;
@@ -249,12 +258,11 @@ QString dataFileWarning(const QString &path, const QString &readError, const Dat
             list += QStringLiteral(" and %1 more").arg(report.badNumberLines.size() - Shown);
         points << QStringLiteral("An offset or DST change is not a number, or a DST change "
                                  "is beyond 32 bits, on line%1 %2: such a value counts as 0.")
-                          .arg(report.badNumberLines.size() > 1 ? QStringLiteral("s")
-                                                                 : QString(),
-                               list);
+                      .arg(
+                          report.badNumberLines.size() > 1 ? QStringLiteral("s") : QString(), list);
     }
     return QStringLiteral("The location data file %1 was loaded with problems:\n\n%2")
-            .arg(where, points.join(QStringLiteral("\n\n")));
+        .arg(where, points.join(QStringLiteral("\n\n")));
 }
 
 } // namespace vintora

@@ -18,10 +18,10 @@ constexpr qint64 MaxDataFileBytes = 64 * 1024 * 1024;
 
 // What a load met that the user should hear of; all empty when the file was sound.
 struct DataFileReport {
-    bool notText = false;         // NUL bytes: binary data or UTF-16, nothing loaded
-    int incompleteLine = 0;       // the line where an incomplete last record begins
-    int leftOut = 0;              // records beyond MaxLocations, not loaded
-    QList<int> badNumberLines;    // lines with an offset or DST change that is no usable number
+    bool notText = false; // NUL bytes: binary data or UTF-16, nothing loaded
+    int incompleteLine = 0; // the line where an incomplete last record begins
+    int leftOut = 0; // records beyond MaxLocations, not loaded
+    QList<int> badNumberLines; // lines with an offset or DST change that is no usable number
     bool isClean() const
     {
         return !notText && incompleteLine == 0 && leftOut == 0 && badNumberLines.isEmpty();
@@ -53,6 +53,7 @@ struct DataFileBytes {
 DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes = MaxDataFileBytes);
 
 // The text of the one warning a load gives, or an empty text when there is nothing to say.
-QString dataFileWarning(const QString &path, const QString &readError, const DataFileReport &report);
+QString dataFileWarning(
+    const QString &path, const QString &readError, const DataFileReport &report);
 
 } // namespace vintora

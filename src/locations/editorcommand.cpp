@@ -7,7 +7,7 @@ namespace vintora {
 EditorCommand editorCommand(const QString &editorSetting, const QString &dataPath)
 {
     const QString program = editorSetting.trimmed();
-    return {program.isEmpty() ? QStringLiteral("xdg-open") : program, {dataPath}};
+    return { program.isEmpty() ? QStringLiteral("xdg-open") : program, { dataPath } };
 }
 
 bool startEditor(const EditorCommand &command)

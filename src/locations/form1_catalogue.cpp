@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringListModel>
 
 namespace vintora {
 
@@ -40,15 +41,14 @@ void Form1::ReadDataFile()
         parsed = parseDataFile(file.bytes);
     Locations = std::move(parsed.table);
 
-    // Sorted once and added in one batch: inserting each name at its place would cost a
-    // search and a shift per name and per picker.
+    // Sorted once and handed over whole: inserting each name at its place would cost a
+    // search and a shift per name and per picker. The four lists share the one sorted
+    // list's storage; a new model replaces (and deletes) the old one, emptying the list.
     const QStringList names = sortedNames(Locations);
     fillingPickers_ = true;
-    for (QComboBox *picker : Combo1)
-        picker->clear();
     for (int k = 0; k < int(Combo1.size()); ++k) {
         QComboBox *picker = Combo1[k];
-        picker->addItems(names);
+        picker->setModel(new QStringListModel(names, picker));
         // Filling an empty list selects its first entry; the text stays empty until the
         // caller sets it, so that setting is a real change.
         picker->setCurrentIndex(-1);
@@ -67,8 +67,8 @@ void Form1::Command2_Click()
     const EditorCommand command = editorCommand(EditorSetting, DataPath);
     if (!startEditor(command))
         QMessageBox::warning(this, QStringLiteral("Vintora"),
-                             QStringLiteral("The editor \"%1\" could not be started to edit %2.")
-                                     .arg(command.program, DataPath));
+            QStringLiteral("The editor \"%1\" could not be started to edit %2.")
+                .arg(command.program, DataPath));
 }
 
 void Form1::Command3_Click()
@@ -129,7 +129,8 @@ void Form1::lookupAndCopy(int index)
 
     // Keep the list's row on the name shown, so that choosing that name from the list
     // again is told apart from an edit.
-    const int row = picker->findText(picker->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int row
+        = picker->findText(picker->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row >= 0 && row != picker->currentIndex()) {
         pickerRow_[index] = row;
         picker->setCurrentIndex(row);

@@ -39,8 +39,8 @@ QStringList sortedNames(const LocationTable &table)
 {
     const int n = table.LocCount + 1;
     // The C locale collates by code point, case included; English order serves there.
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English)
-                                                               : QLocale();
+    const QLocale locale
+        = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // One key per name, then a single sort: comparing through the collator each time
@@ -51,8 +51,8 @@ QStringList sortedNames(const LocationTable &table)
         keys.push_back(collator.sortKey(table.LocName[i]));
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    std::stable_sort(
+        order.begin(), order.end(), [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
     QStringList names;
     names.reserve(n);
     for (int i : order)

@@ -174,7 +174,7 @@ void TestCatalogue::startUpAsFirstRun()
     QVERIFY(writeFile(dir_->filePath("ZELQ.dat"), Fixture));
     Form1 w(clocks_, dir_->path());
     const QStringList sorted { "Adelaide", "Berlin", "Berlin", "Delhi", "Kathmandu", "Nowhere",
-                               "paris", "Tokyo" };
+        "paris", "Tokyo" };
     QCOMPARE(w.Locations.LocCount, 7);
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(listOf(w.Combo1[k]), sorted);
@@ -274,12 +274,18 @@ void TestCatalogue::exactNamesOnly_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("offset");
-    QTest::addRow("exact") << "paris" << "paris" << 60;
-    QTest::addRow("other case") << "Paris" << "Adelaide" << 570;
-    QTest::addRow("upper case") << "TOKYO" << "Adelaide" << 570;
-    QTest::addRow("trailing blank") << "Tokyo " << "Adelaide" << 570;
-    QTest::addRow("leading blank") << " Tokyo" << "Adelaide" << 570;
-    QTest::addRow("partial") << "Kath" << "Adelaide" << 570;
+    QTest::addRow("exact") << "paris"
+                           << "paris" << 60;
+    QTest::addRow("other case") << "Paris"
+                                << "Adelaide" << 570;
+    QTest::addRow("upper case") << "TOKYO"
+                                << "Adelaide" << 570;
+    QTest::addRow("trailing blank") << "Tokyo "
+                                    << "Adelaide" << 570;
+    QTest::addRow("leading blank") << " Tokyo"
+                                   << "Adelaide" << 570;
+    QTest::addRow("partial") << "Kath"
+                             << "Adelaide" << 570;
 }
 
 void TestCatalogue::exactNamesOnly()
@@ -417,18 +423,27 @@ void TestCatalogue::updateAfterOffsetChanged()
     QTest::mouseClick(w->Command3, Qt::LeftButton);
     QCOMPARE(w->Combo1[2]->currentText(), QString("Adelaide"));
     QCOMPARE(clocks_.UtcOffset[3], Variant(570));
+    // Each load replaces a picker's list; the old ones are gone.
+    QCOMPARE(
+        w->Combo1[2]->findChildren<QAbstractItemModel *>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 void TestCatalogue::badFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("missing") << "missing" << "cannot be read: No such file or directory";
-    QTest::addRow("folder") << "folder" << "cannot be read: it is a folder, not a file";
-    QTest::addRow("FIFO") << "fifo" << "cannot be read: it is a pipe, not a regular file";
-    QTest::addRow("link to /dev/zero") << "zero" << "cannot be read: it is a device";
-    QTest::addRow("over 64 MiB") << "large" << "cannot be read: at 67108865 bytes it is too large";
-    QTest::addRow("binary") << "binary" << "is not a text file";
+    QTest::addRow("missing") << "missing"
+                             << "cannot be read: No such file or directory";
+    QTest::addRow("folder") << "folder"
+                            << "cannot be read: it is a folder, not a file";
+    QTest::addRow("FIFO") << "fifo"
+                          << "cannot be read: it is a pipe, not a regular file";
+    QTest::addRow("link to /dev/zero") << "zero"
+                                       << "cannot be read: it is a device";
+    QTest::addRow("over 64 MiB") << "large"
+                                 << "cannot be read: at 67108865 bytes it is too large";
+    QTest::addRow("binary") << "binary"
+                            << "is not a text file";
 }
 
 void TestCatalogue::badFiles()
@@ -446,7 +461,10 @@ void TestCatalogue::badFiles()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(64 * 1024 * 1024 + 1)); // sparse
     } else if (kind == "binary") {
-        QVERIFY(writeFile(path, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10)));
+        QVERIFY(writeFile(path,
+            QByteArray("\x7f"
+                       "ELF\x02\x01\x01\0\0\0",
+                10)));
     }
     clocks_.UtcOffset[2] = Variant(600);
     QElapsedTimer time;
@@ -513,10 +531,11 @@ void TestCatalogue::editDataFile()
     QVERIFY(writeFile(folder + "/ZELQ.dat", Fixture));
     const QString log = dir_->filePath("args.txt");
     const QString editor = dir_->filePath("editor.sh");
-    QVERIFY(writeFile(editor, QString("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; "
-                                      "done; } > '%1.part'\nmv '%1.part' '%1'\nsleep 2\n")
-                                      .arg(log)
-                                      .toUtf8()));
+    QVERIFY(writeFile(editor,
+        QString("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; "
+                "done; } > '%1.part'\nmv '%1.part' '%1'\nsleep 2\n")
+            .arg(log)
+            .toUtf8()));
     QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     {
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ");

@@ -5,6 +5,7 @@
 #include "locations/locationtable.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,7 @@ private slots:
     void sorting();
     void lookup();
     void editor();
+    void shippedCatalogue();
 };
 
 void TestDataFile::parse_data()
@@ -70,69 +72,66 @@ void TestDataFile::parse_data()
 
     const QList<int> none;
     QTest::addRow("three records, CR LF")
-            << QByteArray("Paris,60,60\r\nTokyo,540,0\r\nDelhi,330,0\r\n")
-            << QStringList { "Paris|60|60", "Tokyo|540|0", "Delhi|330|0" } << 0 << none;
+        << QByteArray("Paris,60,60\r\nTokyo,540,0\r\nDelhi,330,0\r\n")
+        << QStringList { "Paris|60|60", "Tokyo|540|0", "Delhi|330|0" } << 0 << none;
     QTest::addRow("LF alone") << QByteArray("Paris,60,60\nTokyo,540,0\n")
                               << QStringList { "Paris|60|60", "Tokyo|540|0" } << 0 << none;
     QTest::addRow("CR alone") << QByteArray("Paris,60,60\rTokyo,540,0\r")
                               << QStringList { "Paris|60|60", "Tokyo|540|0" } << 0 << none;
     QTest::addRow("mixed line ends, none at the end")
-            << QByteArray("Paris,60,60\rTokyo,540,0\r\nDelhi,330,0\nLima,-300,0")
-            << QStringList { "Paris|60|60", "Tokyo|540|0", "Delhi|330|0", "Lima|-300|0" } << 0
-            << none;
+        << QByteArray("Paris,60,60\rTokyo,540,0\r\nDelhi,330,0\nLima,-300,0")
+        << QStringList { "Paris|60|60", "Tokyo|540|0", "Delhi|330|0", "Lima|-300|0" } << 0 << none;
     QTest::addRow("quoted name with a comma")
-            << QByteArray("\"Washington, D.C.\",-300,60\r\n")
-            << QStringList { "Washington, D.C.|-300|60" } << 0 << none;
+        << QByteArray("\"Washington, D.C.\",-300,60\r\n")
+        << QStringList { "Washington, D.C.|-300|60" } << 0 << none;
     QTest::addRow("text after a closing quote is dropped")
-            << QByteArray("\"Paris\" centre,60,60\r\n") << QStringList { "Paris|60|60" } << 0
-            << none;
+        << QByteArray("\"Paris\" centre,60,60\r\n") << QStringList { "Paris|60|60" } << 0 << none;
     QTest::addRow("record over three lines")
-            << QByteArray("Kathmandu\r\n345\r\n0\r\nDelhi,330,0\r\n")
-            << QStringList { "Kathmandu|345|0", "Delhi|330|0" } << 0 << none;
-    QTest::addRow("blanks around fields")
-            << QByteArray("  Cape Town  ,  120 ,\t0  \r\n") << QStringList { "Cape Town|120|0" }
-            << 0 << none;
+        << QByteArray("Kathmandu\r\n345\r\n0\r\nDelhi,330,0\r\n")
+        << QStringList { "Kathmandu|345|0", "Delhi|330|0" } << 0 << none;
+    QTest::addRow("blanks around fields") << QByteArray("  Cape Town  ,  120 ,\t0  \r\n")
+                                          << QStringList { "Cape Town|120|0" } << 0 << none;
     QTest::addRow("empty fields") << QByteArray("Nowhere,,60\r\n,0,\r\n")
                                   << QStringList { "Nowhere||60", "|0|" } << 0 << none;
     QTest::addRow("empty file") << QByteArray() << QStringList {} << 0 << none;
     QTest::addRow("only blank lines") << QByteArray("\r\n  \r\n\n") << QStringList {} << 0 << none;
     QTest::addRow("duplicates keep file order")
-            << QByteArray("Berlin,60,60\r\nBerlin,120,0\r\n")
-            << QStringList { "Berlin|60|60", "Berlin|120|0" } << 0 << none;
+        << QByteArray("Berlin,60,60\r\nBerlin,120,0\r\n")
+        << QStringList { "Berlin|60|60", "Berlin|120|0" } << 0 << none;
     QTest::addRow("trailing blank lines and blanks")
-            << QByteArray("Paris,60,60\r\n\r\n   \r\n\t\r\n") << QStringList { "Paris|60|60" } << 0
-            << none;
+        << QByteArray("Paris,60,60\r\n\r\n   \r\n\t\r\n") << QStringList { "Paris|60|60" } << 0
+        << none;
     QTest::addRow("incomplete last record: offset only")
-            << QByteArray("Paris,60,60\r\nTokyo,540") << QStringList { "Paris|60|60", "Tokyo|540|" }
-            << 2 << none;
+        << QByteArray("Paris,60,60\r\nTokyo,540") << QStringList { "Paris|60|60", "Tokyo|540|" }
+        << 2 << none;
     QTest::addRow("incomplete last record: name only")
-            << QByteArray("Paris,60,60\r\nLima\r\n") << QStringList { "Paris|60|60", "Lima||" }
-            << 2 << none;
+        << QByteArray("Paris,60,60\r\nLima\r\n") << QStringList { "Paris|60|60", "Lima||" } << 2
+        << none;
     // A line end separates fields like a comma: a blank line inside the file is an empty
     // field, and the warning then points at what follows.
     QTest::addRow("blank line before the end is a field")
-            << QByteArray("Paris,60,60\r\n\r\nLima\r\n")
-            << QStringList { "Paris|60|60", "|'Lima'|" } << 2 << QList<int> { 3 };
+        << QByteArray("Paris,60,60\r\n\r\nLima\r\n") << QStringList { "Paris|60|60", "|'Lima'|" }
+        << 2 << QList<int> { 3 };
     QTest::addRow("incomplete last record after a comma")
-            << QByteArray("Paris,60,60\nRome,60,") << QStringList { "Paris|60|60", "Rome|60|" } << 2
-            << none;
+        << QByteArray("Paris,60,60\nRome,60,") << QStringList { "Paris|60|60", "Rome|60|" } << 2
+        << none;
     QTest::addRow("non-numeric fields are kept as text")
-            << QByteArray("Paris,abc,60\r\nTokyo,540,x\r\nOslo,\"60\",60\r\n")
-            << QStringList { "Paris|'abc'|60", "Tokyo|540|'x'", "Oslo|60|60" } << 0
-            << QList<int> { 1, 2 };
+        << QByteArray("Paris,abc,60\r\nTokyo,540,x\r\nOslo,\"60\",60\r\n")
+        << QStringList { "Paris|'abc'|60", "Tokyo|540|'x'", "Oslo|60|60" } << 0
+        << QList<int> { 1, 2 };
     QTest::addRow("DST change beyond 32 bits")
-            << QByteArray("Big,0,3000000000\r\nSmall,0,-2147483648\r\n")
-            << QStringList { "Big|0|3000000000", "Small|0|-2147483648" } << 0 << QList<int> { 1 };
-    QTest::addRow("fractional offset") << QByteArray("Odd,330.5,60\r\n")
-                                       << QStringList { "Odd|330.5|60" } << 0 << none;
-    QTest::addRow("byte-order mark skipped") << QByteArray("\xEF\xBB\xBFParis,60,60\r\n")
-                                             << QStringList { "Paris|60|60" } << 0 << none;
+        << QByteArray("Big,0,3000000000\r\nSmall,0,-2147483648\r\n")
+        << QStringList { "Big|0|3000000000", "Small|0|-2147483648" } << 0 << QList<int> { 1 };
+    QTest::addRow("fractional offset")
+        << QByteArray("Odd,330.5,60\r\n") << QStringList { "Odd|330.5|60" } << 0 << none;
+    QTest::addRow("byte-order mark skipped")
+        << QByteArray("\xEF\xBB\xBFParis,60,60\r\n") << QStringList { "Paris|60|60" } << 0 << none;
     QTest::addRow("UTF-8 name") << QByteArray("Z\xC3\xBCrich,60,60\r\n")
                                 << QStringList { QString::fromUtf8("Z\u00fcrich|60|60") } << 0
                                 << none;
     QTest::addRow("Latin-1 name") << QByteArray("Z\xFCrich,60,60\r\nS\xE3o Paulo,-180,0\r\n")
                                   << QStringList { QString::fromUtf8("Z\u00fcrich|60|60"),
-                                                   QString::fromUtf8("S\u00e3o Paulo|-180|0") }
+                                         QString::fromUtf8("S\u00e3o Paulo|-180|0") }
                                   << 0 << none;
 }
 
@@ -154,8 +153,8 @@ void TestDataFile::parse()
 void TestDataFile::spareEntry()
 {
     // Indices 0 to N: entry N exists and is empty, also for an empty file.
-    for (const QByteArray &bytes : { QByteArray("Paris,60,60\r\nTokyo,540,0\r\nDelhi,330,0\r\n"),
-                                     QByteArray() }) {
+    for (const QByteArray &bytes :
+        { QByteArray("Paris,60,60\r\nTokyo,540,0\r\nDelhi,330,0\r\n"), QByteArray() }) {
         const LocationTable t = parseDataFile(bytes).table;
         const int n = t.LocCount + 1;
         QCOMPARE(t.LocName.size(), n + 1);
@@ -166,7 +165,7 @@ void TestDataFile::spareEntry()
     }
     // Binary data and UTF-16 are refused whole.
     for (const QByteArray &bytes :
-         { QByteArray("Paris,60,60\r\n\0\x01\x02", 16), QByteArray("P\0a\0r\0i\0s\0,\0", 12) }) {
+        { QByteArray("Paris,60,60\r\n\0\x01\x02", 16), QByteArray("P\0a\0r\0i\0s\0,\0", 12) }) {
         const ParsedDataFile p = parseDataFile(bytes);
         QVERIFY(p.report.notText);
         QCOMPARE(p.table.LocCount, -1);
@@ -192,13 +191,20 @@ void TestDataFile::read_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("regular file") << "file" << "";
-    QTest::addRow("missing") << "missing" << "No such file or directory";
-    QTest::addRow("folder") << "folder" << "it is a folder, not a file";
-    QTest::addRow("FIFO") << "fifo" << "it is a pipe, not a regular file";
-    QTest::addRow("link to /dev/zero") << "zero" << "it is a device, not a regular file";
-    QTest::addRow("too large") << "large" << "at 65 bytes it is too large for a location data file";
-    QTest::addRow("unreadable") << "unreadable" << "Permission denied";
+    QTest::addRow("regular file") << "file"
+                                  << "";
+    QTest::addRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::addRow("folder") << "folder"
+                            << "it is a folder, not a file";
+    QTest::addRow("FIFO") << "fifo"
+                          << "it is a pipe, not a regular file";
+    QTest::addRow("link to /dev/zero") << "zero"
+                                       << "it is a device, not a regular file";
+    QTest::addRow("too large") << "large"
+                               << "at 65 bytes it is too large for a location data file";
+    QTest::addRow("unreadable") << "unreadable"
+                                << "Permission denied";
 }
 
 void TestDataFile::read()
@@ -235,8 +241,8 @@ void TestDataFile::warningText()
     const QString path = "/opt/zelq/ZELQ.dat";
     QVERIFY(dataFileWarning(path, {}, DataFileReport {}).isEmpty());
     QCOMPARE(dataFileWarning(path, "No such file or directory", {}),
-             QString("The location data file /opt/zelq/ZELQ.dat cannot be read: No such file "
-                     "or directory.\n\nNo locations are loaded; the location clocks show UTC."));
+        QString("The location data file /opt/zelq/ZELQ.dat cannot be read: No such file "
+                "or directory.\n\nNo locations are loaded; the location clocks show UTC."));
     DataFileReport binary;
     binary.notText = true;
     QVERIFY(dataFileWarning(path, {}, binary).contains("/opt/zelq/ZELQ.dat is not a text file"));
@@ -259,12 +265,12 @@ void TestDataFile::warningText()
 void TestDataFile::sorting()
 {
     LocationTable t;
-    for (const char *name : { "banana", "Apple", "cherry", "apple", "Banana", "Zurich",
-                              "\xC3\x89vora", "apple" })
+    for (const char *name :
+        { "banana", "Apple", "cherry", "apple", "Banana", "Zurich", "\xC3\x89vora", "apple" })
         t.append(QString::fromUtf8(name), {}, {});
     QCOMPARE(sortedNames(t),
-             QStringList({ "Apple", "apple", "apple", "banana", "Banana", "cherry",
-                           QString::fromUtf8("\xC3\x89vora"), "Zurich" }));
+        QStringList({ "Apple", "apple", "apple", "banana", "Banana", "cherry",
+            QString::fromUtf8("\xC3\x89vora"), "Zurich" }));
     QCOMPARE(sortedNames(LocationTable {}), QStringList());
 }
 
@@ -272,7 +278,7 @@ void TestDataFile::lookup()
 {
     const LocationTable t = parseDataFile("Berlin,60,60\nberlin,0,0\nBerlin,120,30\n"
                                           "Odd,0,59.5\nText,0,\" 90 \"\nBad,0,x\nHuge,0,1e12\n")
-                                    .table;
+                                .table;
     QCOMPARE(findLocation(t, "Berlin"), 0); // the earlier of two equal names
     QCOMPARE(findLocation(t, "berlin"), 1);
     QCOMPARE(findLocation(t, "BERLIN"), t.LocCount + 1);
@@ -294,6 +300,26 @@ void TestDataFile::editor()
     c = editorCommand("/usr/bin/my editor", path);
     QCOMPARE(c.program, QString("/usr/bin/my editor"));
     QCOMPARE(c.arguments, QStringList { path });
+}
+
+void TestDataFile::shippedCatalogue()
+{
+    const DataFileBytes file = readDataFileBytes(QStringLiteral(SHIPPED_CATALOGUE));
+    QCOMPARE(file.error, QString());
+    const ParsedDataFile p = parseDataFile(file.bytes);
+    QVERIFY(p.report.isClean());
+    QVERIFY(p.table.LocCount + 1 >= 150);
+    QSet<int> offsets;
+    for (int i = 0; i <= p.table.LocCount; ++i) {
+        QCOMPARE(p.table.LocOffset[i].kind(), Variant::Kind::Integer);
+        QCOMPARE(p.table.LocDst[i].kind(), Variant::Kind::Integer);
+        offsets.insert(int(*p.table.LocOffset[i].toNumber()));
+    }
+    for (int o : { -600, -300, -210, 0, 330, 345, 525, 570, 765, 840 })
+        QVERIFY2(offsets.contains(o), qPrintable(QString::number(o)));
+    const int washington = findLocation(p.table, "Washington, D.C.");
+    QVERIFY(washington <= p.table.LocCount);
+    QCOMPARE(p.table.LocOffset[washington], Variant(-300));
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)
