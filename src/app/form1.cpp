@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QWindow>
 
 namespace vintora {
@@ -82,6 +83,7 @@ Form1::Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent)
     createCells();
     createButtons();
     createMenus();
+    wireLocations();
     wireZone();
 
     // A precise timer, so that the second hand follows the system clock's second.
@@ -182,10 +184,6 @@ void Form1::createButtons()
     Command1 = button(QStringLiteral("EXIT"), 2160, 3480);
     Command1->setFont(msSansSerif(true));
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-
-    // Their commands come with the location catalogue; until then they do nothing.
-    Command2->setEnabled(false);
-    Command3->setEnabled(false);
 }
 
 void Form1::createMenus()
@@ -223,8 +221,7 @@ void Form1::createMenus()
     mnuHelpAbout = item(mnuHelp, QStringLiteral("&About Dorvik...."));
 
     // Present but not yet carried out: each is enabled where its command is wired.
-    for (QAction *a : {mnuFileEdit, mnuFileUpdate, mnuViewSingle, mnuViewOnTop, mnuHelpHelp,
-                       mnuHelpAbout})
+    for (QAction *a : {mnuViewSingle, mnuViewOnTop, mnuHelpHelp, mnuHelpAbout})
         a->setEnabled(false);
 }
 
@@ -257,6 +254,18 @@ void Form1::Form_Load()
     clocks.LocalToUtc = computeLocalToUtc(clocks).value_or(0);
     for (int i = 1; i < CellCount; ++i)
         clocks.DstOn[i] = false;
+
+    // The location catalogue, as on a first run: each picker on the first entry of its
+    // list, each location's DST box clear.
+    EditorSetting = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                              QStringLiteral("ZELQ"), QStringLiteral("ZELQ"))
+                            .value(QStringLiteral("Start/Editor"))
+                            .toString();
+    ReadDataFile();
+    for (int n = 1; n < CellCount; ++n) {
+        setPickerText(n - 1, Combo1[n - 1]->itemText(0));
+        DST[n]->setValue(0);
+    }
 
     Busy = false;
     restartTimer();
@@ -354,7 +363,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         && isAncestorOf(static_cast<QWidget *>(watched))) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (QAction *a : {mnuFileEdit, mnuFileUpdate, mnuFileDST, mnuViewSingle, mnuViewOnTop,
+        for (QAction *a : {mnuFileDST, mnuViewSingle, mnuViewOnTop,
                            mnuViewDST, mnuHelpHelp}) {
             if (a->isEnabled() && a->shortcut() == pressed)
                 return true; // left unaccepted: the menu's shortcut takes the key

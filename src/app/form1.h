@@ -8,6 +8,7 @@
 
 #include "app/clocktable.h"
 #include "core/datetime.h"
+#include "locations/locationtable.h"
 #include "zone/timezoneinformation.h"
 
 #include <QMainWindow>
@@ -104,6 +105,34 @@ private:
     QSize outerSize_;
     QMargins appliedFrame_;
     bool unloadedOnce_ = false;
+
+    // The location catalogue: the data file, Edit and Update, the four pickers
+    // (defined in locations/form1_catalogue.cpp).
+public:
+    // Loads DataPath into the location table and refills the pickers' lists.
+    void ReadDataFile();
+    void Command2_Click(); // Edit Data File
+    void Command3_Click(); // Update Data
+    // A picker's choice from its list, and a change of its text (typed, pasted or set
+    // from code); both copy the location into the picker's cell, Change also ticks.
+    void Combo1_Click(int index);
+    void Combo1_Change(int index);
+
+    // LocName, LocOffset, LocDst and LocCount.
+    LocationTable Locations;
+    // The "Editor" setting, read at start-up: the program Edit Data File starts.
+    QString EditorSetting;
+
+private:
+    void wireLocations();
+    void pickerTextChanged(int index);
+    void setPickerText(int index, const QString &text);
+    void lookupAndCopy(int index);
+
+    // The list row each picker last showed, to tell a choice from the list (the row
+    // moves) from an edit of the text (it does not).
+    std::array<int, CellCount - 1> pickerRow_ { -1, -1, -1, -1 };
+    bool fillingPickers_ = false;
 };
 
 } // namespace vintora

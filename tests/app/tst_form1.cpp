@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
+#include "programfolder.h"
 #include <QTest>
 
 using namespace vintora;
@@ -31,7 +31,7 @@ private slots:
     void waysOut();
 
 private:
-    QTemporaryDir dir_;
+    TestProgramFolder dir_;
 };
 
 void TestForm1::initTestCase()
@@ -62,7 +62,7 @@ void TestForm1::layout()
     QVERIFY(w.Label2->font().bold());
     QCOMPARE(w.Command1->text(), QString("EXIT"));
     QCOMPARE(w.Command1->geometry(), QRect(144, 232, 73, 25));
-    QCOMPARE(w.Combo1[0]->currentText(), QString("Combo1"));
+    QCOMPARE(w.Combo1[0]->currentText(), QString("Greenwich"));
     QCOMPARE(w.HomeTime[2]->background(), qRgb(192, 255, 255));
     QCOMPARE(w.HomeDigitalTime[3]->palette().color(QPalette::Base), QColor(255, 224, 192));
     for (int i = 0; i < CellCount; ++i) {
@@ -124,7 +124,7 @@ void TestForm1::firstTickWritesEveryCell()
     Form1 w(clocks, dir_.path());
     w.Timer_Timer();
     QCOMPARE(w.HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
-    // No picker has run: the locations show UTC, which is local time here.
+    // The locations show UTC, which is local time here.
     for (int i = 1; i < CellCount; ++i)
         QCOMPARE(w.HomeDigitalTime[i]->text(), QString("01/07/2026 14:05"));
 

@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
+#include "programfolder.h"
 #include <QTest>
 
 using namespace vintora;
@@ -59,7 +59,7 @@ private slots:
 
 private:
     void command(Form1 &w, QMessageBox::StandardButton answer, SeenBox *seen = nullptr);
-    QTemporaryDir dir_;
+    TestProgramFolder dir_;
 };
 
 void TestAutoDst::initTestCase()

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include "programfolder.h"
 #include <QTest>
 #include <QWindow>
 
@@ -104,7 +104,7 @@ private slots:
     void tabSelects();
 
 private:
-    QTemporaryDir dir_;
+    TestProgramFolder dir_;
 };
 
 void TestDstDetails::initTestCase()

@@ -6,6 +6,8 @@
 #include "app/form1.h"
 #include "zone/timezoneinformation.h"
 
+#include "programfolder.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -69,7 +71,8 @@ int printStartUp(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ClockTable clocks;
-    Form1 w(clocks, QDir::tempPath());
+    const TestProgramFolder folder;
+    Form1 w(clocks, folder.path());
     const QStringList out {today(),
                            clocks.AutoDst ? "auto" : "manual",
                            w.mnuViewDST->isChecked() ? "marked" : "clear",

@@ -1,0 +1,104 @@
+// Load time of a full location data file (32,767 records): ReadDataFile on the real
+// main window (read, parse, sort, fill the four pickers), against a plain parse of the
+// same bytes (lines split at commas into texts) as the yardstick.
+#include "app/clocktable.h"
+#include "app/form1.h"
+#include "locations/datafile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vintora;
+
+namespace {
+
+constexpr int Runs = 7;
+
+// The median of Runs timings, in milliseconds.
+double medianMs(const std::function<void()> &work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[Runs / 2];
+}
+
+QByteArray catalogue()
+{
+    // Names of realistic length, in no order, with a sprinkling of capitals.
+    QByteArray b;
+    for (int i = 0; i < MaxLocations; ++i) {
+        const int n = (i * 7919) % MaxLocations;
+        b += (n % 3 ? "place " : "Place ") + QByteArray::number(n) + " on the coast,"
+            + QByteArray::number(n % 1500 - 720) + "," + QByteArray::number(n % 2 * 60) + "\r\n";
+    }
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir config, folder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+
+    const QByteArray bytes = catalogue();
+    QFile f(folder.filePath("ZELQ.dat"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return 1;
+    f.close();
+
+    qsizetype sink = 0;
+    const double plain = medianMs([&] {
+        QFile in(folder.filePath("ZELQ.dat"));
+        in.open(QIODevice::ReadOnly);
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        for (const QByteArray &line : lines)
+            sink += QString::fromUtf8(line.trimmed()).split(u',').size();
+    });
+    const double parse = medianMs([&] {
+        sink += parseDataFile(readDataFileBytes(folder.filePath("ZELQ.dat")).bytes).table.LocCount;
+    });
+
+    const LocationTable table = parseDataFile(bytes).table;
+    const double sort = medianMs([&] { sink += sortedNames(table).size(); });
+
+    ClockTable clocks;
+    Form1 w(clocks, folder.path());
+    w.show();
+    QCoreApplication::processEvents();
+    const double load = medianMs([&] { w.ReadDataFile(); });
+    const double update = medianMs([&] { w.Command3_Click(); });
+    const double popup = medianMs([&] {
+        w.Combo1[0]->showPopup();
+        QCoreApplication::processEvents();
+        w.Combo1[0]->hidePopup();
+    });
+
+    std::printf("location catalogue, %d records, %lld bytes, median of %d runs\n",
+        int(w.Locations.LocCount) + 1, qint64(bytes.size()), Runs);
+    std::printf("  plain parse (split lines and commas)   %8.1f ms\n", plain);
+    std::printf(
+        "  parseDataFile (read, decode, fields)   %8.1f ms  (%.1fx plain)\n", parse, parse / plain);
+    std::printf("  sortedNames alone                      %8.1f ms\n", sort);
+    std::printf(
+        "  ReadDataFile (+ sort, 4 pickers)       %8.1f ms  (%.1fx plain)\n", load, load / plain);
+    std::printf("  Update Data (+ 4 lookups)              %8.1f ms  (%.1fx plain)\n", update,
+        update / plain);
+    std::printf("  opening a picker's list                %8.1f ms\n", popup);
+    return sink == 0;
+}

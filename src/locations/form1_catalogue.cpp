@@ -1,0 +1,140 @@
+// Form1's part of the location catalogue: ReadDataFile, Edit Data File, Update Data and
+// the handlers of the four pickers. The file's format and the table live in datafile.h
+// and locationtable.h; this file only moves their results into the widgets.
+#include "app/dstbox.h"
+#include "app/form1.h"
+#include "locations/datafile.h"
+#include "locations/editorcommand.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringListModel>
+
+namespace vintora {
+
+void Form1::wireLocations()
+{
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(mnuFileEdit, &QAction::triggered, this, &Form1::Command2_Click);
+    connect(mnuFileUpdate, &QAction::triggered, this, &Form1::Command3_Click);
+
+    for (int k = 0; k < int(Combo1.size()); ++k) {
+        QComboBox *picker = Combo1[k];
+        // Inline completion would turn a typed letter into a whole name; a text that is
+        // no name must fall back to the first entry instead.
+        picker->setCompleter(nullptr);
+        // Sizing to the contents would measure every name of a long list on first show.
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        connect(picker, &QComboBox::editTextChanged, this, [this, k] { pickerTextChanged(k); });
+        connect(picker, &QComboBox::activated, this, [this, k] { Combo1_Click(k); });
+    }
+}
+
+void Form1::ReadDataFile()
+{
+    const DataFileBytes file = readDataFileBytes(DataPath);
+    ParsedDataFile parsed;
+    if (file.error.isEmpty())
+        parsed = parseDataFile(file.bytes);
+    Locations = std::move(parsed.table);
+
+    // Sorted once and handed over whole: inserting each name at its place would cost a
+    // search and a shift per name and per picker. The four lists share the one sorted
+    // list's storage; a new model replaces (and deletes) the old one, emptying the list.
+    const QStringList names = sortedNames(Locations);
+    fillingPickers_ = true;
+    for (int k = 0; k < int(Combo1.size()); ++k) {
+        QComboBox *picker = Combo1[k];
+        picker->setModel(new QStringListModel(names, picker));
+        // Filling an empty list selects its first entry; the text stays empty until the
+        // caller sets it, so that setting is a real change.
+        picker->setCurrentIndex(-1);
+        picker->setEditText(QString());
+        pickerRow_[k] = -1;
+    }
+    fillingPickers_ = false;
+
+    const QString warning = dataFileWarning(DataPath, file.error, parsed.report);
+    if (!warning.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Vintora"), warning);
+}
+
+void Form1::Command2_Click()
+{
+    const EditorCommand command = editorCommand(EditorSetting, DataPath);
+    if (!startEditor(command))
+        QMessageBox::warning(this, QStringLiteral("Vintora"),
+            QStringLiteral("The editor \"%1\" could not be started to edit %2.")
+                .arg(command.program, DataPath));
+}
+
+void Form1::Command3_Click()
+{
+    std::array<QString, CellCount - 1> kept;
+    for (int k = 0; k < int(Combo1.size()); ++k)
+        kept[k] = Combo1[k]->currentText();
+    ReadDataFile();
+    Busy = true;
+    for (int k = 0; k < int(Combo1.size()); ++k)
+        setPickerText(k, kept[k]);
+    Busy = false;
+}
+
+void Form1::Combo1_Click(int index)
+{
+    lookupAndCopy(index);
+}
+
+void Form1::Combo1_Change(int index)
+{
+    lookupAndCopy(index);
+    Timer_Timer();
+}
+
+void Form1::pickerTextChanged(int index)
+{
+    if (fillingPickers_)
+        return;
+    const int row = Combo1[index]->currentIndex();
+    if (row != pickerRow_[index]) {
+        // The list's own choice moved the row and wrote its text; its Click follows.
+        pickerRow_[index] = row;
+        return;
+    }
+    Combo1_Change(index);
+}
+
+void Form1::setPickerText(int index, const QString &text)
+{
+    QComboBox *picker = Combo1[index];
+    if (picker->currentText() == text)
+        Combo1_Change(index); // an equal text is no change, yet the caller chose anew
+    else
+        picker->setEditText(text);
+}
+
+void Form1::lookupAndCopy(int index)
+{
+    QComboBox *picker = Combo1[index];
+    int i = findLocation(Locations, picker->currentText());
+    if (i > Locations.LocCount) {
+        picker->setEditText(picker->itemText(0)); // runs the change handler, nested
+        i = findLocation(Locations, picker->currentText());
+    }
+    clocks.UtcOffset[index + 1] = Locations.LocOffset[i];
+    clocks.DstBias[index + 1] = dstBiasOf(Locations.LocDst[i]);
+
+    // Keep the list's row on the name shown, so that choosing that name from the list
+    // again is told apart from an edit.
+    const int row
+        = picker->findText(picker->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row >= 0 && row != picker->currentIndex()) {
+        pickerRow_[index] = row;
+        picker->setCurrentIndex(row);
+    }
+}
+
+} // namespace vintora

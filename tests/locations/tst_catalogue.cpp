@@ -1,0 +1,588 @@
+// The location catalogue on the real main window (offscreen), with a data file in a
+// temporary program folder, settings in a temporary XDG_CONFIG_HOME and the wall clock
+// fixed by libfaketime at 2026-07-01 14:05:00 UTC. The window's own timer is stopped:
+// a test calls Timer_Timer() where "the next tick" comes.
+#include "app/dstbox.h"
+#include "app/form1.h"
+#include "clock/clockface.h"
+#include "locations/locationtable.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace vintora;
+
+namespace {
+
+// Sorted: Adelaide, Berlin, Berlin, Delhi, Kathmandu, Nowhere, paris, Tokyo.
+const QByteArray Fixture = "Tokyo,540,0\r\n"
+                           "paris,60,60\r\n"
+                           "Kathmandu,345,0\r\n"
+                           "Delhi,330,0\r\n"
+                           "Adelaide,570,60\r\n"
+                           "Berlin,60,60\r\n"
+                           "Berlin,120,0\r\n"
+                           "Nowhere,,30\r\n";
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList listOf(const QComboBox *c)
+{
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
+}
+
+// Answers every warning box from a queued call and keeps what it said, so that no test
+// can hang on a box; an unexpected one fails the test in cleanup().
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            titles << box->windowTitle();
+            texts << box->text();
+            icons << box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(5);
+    }
+    QStringList titles, texts;
+    QList<QMessageBox::Icon> icons;
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startUpAsFirstRun();
+    void choiceFromList();
+    void pastedName();
+    void typedCharacterFallsBack();
+    void exactNamesOnly_data();
+    void exactNamesOnly();
+    void duplicatesUseEarlierRecord();
+    void emptyOffsetShowsUtc();
+    void emptyTable();
+    void busyCopiesButDrawsNothing();
+    void updateAfterNameRemoved();
+    void updateAfterOffsetChanged();
+    void badFiles_data();
+    void badFiles();
+    void problemsInOneBox();
+    void fullCatalogue();
+    void editDataFile();
+    void editorCannotStart();
+
+private:
+    // A main window whose program folder holds data as "ZELQ.dat".
+    std::unique_ptr<Form1> open(const QByteArray &data);
+    std::unique_ptr<Form1> openFolder(const QString &folder);
+    // How many ticks ran since the last call: each tick redraws every face, and each
+    // drawing is counted in the face image's key.
+    void startCounting(Form1 &w);
+    int ticksSince(Form1 &w);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<BoxAnswerer> boxes_;
+    ClockTable clocks_;
+    qint64 faceKey_ = 0;
+    qint64 keyPerTick_ = 0;
+};
+
+void TestCatalogue::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    boxes_ = std::make_unique<BoxAnswerer>();
+    clocks_ = ClockTable {};
+}
+
+void TestCatalogue::cleanup()
+{
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join("\n")));
+    boxes_.reset();
+    dir_.reset();
+}
+
+std::unique_ptr<Form1> TestCatalogue::open(const QByteArray &data)
+{
+    if (!writeFile(dir_->filePath("ZELQ.dat"), data))
+        qFatal("cannot write the fixture");
+    return openFolder(dir_->path());
+}
+
+std::unique_ptr<Form1> TestCatalogue::openFolder(const QString &folder)
+{
+    auto w = std::make_unique<Form1>(clocks_, folder);
+    w->Timer.stop();
+    w->Timer_Timer();
+    startCounting(*w);
+    return w;
+}
+
+void TestCatalogue::startCounting(Form1 &w)
+{
+    // The key grows by a fixed step per tick, while the face keeps its size; one tick
+    // measures the step.
+    faceKey_ = w.HomeTime[0]->image().cacheKey();
+    w.Timer_Timer();
+    keyPerTick_ = w.HomeTime[0]->image().cacheKey() - faceKey_;
+    faceKey_ += keyPerTick_;
+}
+
+int TestCatalogue::ticksSince(Form1 &w)
+{
+    const qint64 key = w.HomeTime[0]->image().cacheKey();
+    const qint64 steps = key - faceKey_;
+    faceKey_ = key;
+    if (keyPerTick_ <= 0 || steps % keyPerTick_ != 0)
+        return -1;
+    return int(steps / keyPerTick_);
+}
+
+void TestCatalogue::startUpAsFirstRun()
+{
+    QVERIFY(writeFile(dir_->filePath("ZELQ.dat"), Fixture));
+    Form1 w(clocks_, dir_->path());
+    const QStringList sorted { "Adelaide", "Berlin", "Berlin", "Delhi", "Kathmandu", "Nowhere",
+        "paris", "Tokyo" };
+    QCOMPARE(w.Locations.LocCount, 7);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(listOf(w.Combo1[k]), sorted);
+        QCOMPARE(w.Combo1[k]->currentText(), QString("Adelaide"));
+        QCOMPARE(clocks_.UtcOffset[k + 1], Variant(570));
+        QCOMPARE(clocks_.DstBias[k + 1], 570 - 510);
+        QCOMPARE(w.DST[k + 1]->value(), 0);
+        // Busy held during the restore: nothing drawn before the first tick.
+        QVERIFY(w.HomeDigitalTime[k + 1]->text().isEmpty());
+    }
+    QVERIFY(!w.Busy);
+    QVERIFY(w.Command2->isEnabled() && w.Command3->isEnabled());
+    QVERIFY(w.mnuFileEdit->isEnabled() && w.mnuFileUpdate->isEnabled());
+    w.Timer_Timer();
+    QCOMPARE(w.HomeDigitalTime[1]->text(), QString("01/07/2026 23:35"));
+}
+
+void TestCatalogue::choiceFromList()
+{
+    auto w = open(Fixture);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    startCounting(*w);
+    QComboBox *c = w->Combo1[0];
+    w->DST[1]->setValue(1);
+    w->Timer_Timer();
+    ticksSince(*w);
+
+    // Tokyo, the last entry, clicked in the open list.
+    c->showPopup();
+    QAbstractItemView *view = c->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect item = view->visualRect(view->model()->index(7, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(c->currentText(), QString("Tokyo"));
+    QCOMPARE(clocks_.UtcOffset[1], Variant(540));
+    QCOMPARE(clocks_.DstBias[1], 0);
+    // Copied, but drawn only at the next tick; the DST box is the cell's own.
+    QCOMPARE(ticksSince(*w), 0);
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 00:35"));
+    QCOMPARE(w->DST[1]->value(), 1);
+    w->Timer_Timer();
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 23:05"));
+
+    // From the keyboard too: one entry up is a choice from the list.
+    QTest::keyClick(c, Qt::Key_Up);
+    QCOMPARE(c->currentText(), QString("paris"));
+    QCOMPARE(clocks_.UtcOffset[1], Variant(60));
+    QCOMPARE(ticksSince(*w), 1); // the tick called above
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 23:05"));
+}
+
+void TestCatalogue::pastedName()
+{
+    auto w = open(Fixture);
+    w->show();
+    startCounting(*w);
+    QLineEdit *edit = w->Combo1[1]->lineEdit();
+    QApplication::clipboard()->setText("Kathmandu");
+    edit->selectAll();
+    edit->paste();
+    QCOMPARE(w->Combo1[1]->currentText(), QString("Kathmandu"));
+    QCOMPARE(clocks_.UtcOffset[2], Variant(345));
+    // Drawn at once, by one tick.
+    QCOMPARE(ticksSince(*w), 1);
+    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 19:50"));
+    // Set from code: the handler has run before setEditText returns.
+    w->Combo1[1]->setEditText("Delhi");
+    QCOMPARE(clocks_.UtcOffset[2], Variant(330));
+    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 19:35"));
+}
+
+void TestCatalogue::typedCharacterFallsBack()
+{
+    auto w = open(Fixture);
+    w->show();
+    startCounting(*w);
+    QComboBox *c = w->Combo1[2];
+    c->setEditText("Kathmandu");
+    ticksSince(*w);
+    c->lineEdit()->selectAll();
+    QTest::keyClick(c->lineEdit(), Qt::Key_T); // the first letter of Tokyo is no name
+    QCOMPARE(c->currentText(), QString("Adelaide"));
+    QCOMPARE(clocks_.UtcOffset[3], Variant(570));
+    QCOMPARE(clocks_.DstBias[3], 60);
+    QCOMPARE(ticksSince(*w), 2); // the nested run's and the outer run's
+    QCOMPARE(w->HomeDigitalTime[3]->text(), QString("01/07/2026 23:35"));
+    // Choosing the shown entry from the list again is a choice, not an edit.
+    QTest::keyClick(c, Qt::Key_Down);
+    QCOMPARE(c->currentText(), QString("Berlin"));
+    QCOMPARE(ticksSince(*w), 0);
+}
+
+void TestCatalogue::exactNamesOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("offset");
+    QTest::addRow("exact") << "paris"
+                           << "paris" << 60;
+    QTest::addRow("other case") << "Paris"
+                                << "Adelaide" << 570;
+    QTest::addRow("upper case") << "TOKYO"
+                                << "Adelaide" << 570;
+    QTest::addRow("trailing blank") << "Tokyo "
+                                    << "Adelaide" << 570;
+    QTest::addRow("leading blank") << " Tokyo"
+                                   << "Adelaide" << 570;
+    QTest::addRow("partial") << "Kath"
+                             << "Adelaide" << 570;
+}
+
+void TestCatalogue::exactNamesOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(int, offset);
+    auto w = open(Fixture);
+    w->Combo1[3]->setEditText("Delhi");
+    w->Combo1[3]->setEditText(text);
+    QCOMPARE(w->Combo1[3]->currentText(), shown);
+    QCOMPARE(clocks_.UtcOffset[4], Variant(offset));
+}
+
+void TestCatalogue::duplicatesUseEarlierRecord()
+{
+    auto w = open(Fixture);
+    QComboBox *c = w->Combo1[0];
+    QCOMPARE(c->itemText(1), QString("Berlin"));
+    QCOMPARE(c->itemText(2), QString("Berlin"));
+    for (int row : { 2, 1 }) {
+        c->setCurrentIndex(0);
+        c->setCurrentIndex(row);
+        emit c->activated(row);
+        QCOMPARE(clocks_.UtcOffset[1], Variant(60));
+        QCOMPARE(clocks_.DstBias[1], 60);
+    }
+    c->setEditText("Tokyo");
+    c->setEditText("Berlin");
+    QCOMPARE(clocks_.UtcOffset[1], Variant(60));
+}
+
+void TestCatalogue::emptyOffsetShowsUtc()
+{
+    auto w = open(Fixture);
+    w->Combo1[1]->setEditText("Nowhere");
+    QVERIFY(clocks_.UtcOffset[2].isEmpty());
+    QCOMPARE(clocks_.DstBias[2], 30);
+    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 14:05"));
+    w->DST[2]->setValue(1);
+    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 14:35"));
+}
+
+void TestCatalogue::emptyTable()
+{
+    clocks_.UtcOffset[1] = Variant(600);
+    clocks_.DstBias[1] = 60;
+    auto w = open(QByteArray());
+    QCOMPARE(w->Locations.LocCount, -1);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(w->Combo1[k]->count(), 0);
+        QCOMPARE(w->Combo1[k]->currentText(), QString());
+        QVERIFY(clocks_.UtcOffset[k + 1].isEmpty()); // the spare entry
+        QCOMPARE(clocks_.DstBias[k + 1], 0);
+        QCOMPARE(w->HomeDigitalTime[k + 1]->text(), QString("01/07/2026 14:05"));
+    }
+    // A typed letter falls back to the empty first entry, and the handler ends.
+    w->show();
+    startCounting(*w);
+    QTest::keyClick(w->Combo1[0]->lineEdit(), Qt::Key_X);
+    QCOMPARE(w->Combo1[0]->currentText(), QString());
+    QCOMPARE(ticksSince(*w), 2);
+    w->DST[1]->setValue(1);
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
+}
+
+void TestCatalogue::busyCopiesButDrawsNothing()
+{
+    auto w = open(Fixture);
+    const QString before = w->HomeDigitalTime[4]->text();
+    w->Busy = true;
+    w->Combo1[3]->setEditText("Tokyo");
+    QCOMPARE(clocks_.UtcOffset[4], Variant(540));
+    w->Combo1[3]->setEditText("T"); // the fallback too
+    QCOMPARE(clocks_.UtcOffset[4], Variant(570));
+    QCOMPARE(ticksSince(*w), 0);
+    QCOMPARE(w->HomeDigitalTime[4]->text(), before);
+    w->Busy = false;
+}
+
+void TestCatalogue::updateAfterNameRemoved()
+{
+    auto w = open(Fixture);
+    w->Combo1[0]->setEditText("Tokyo");
+    w->Combo1[1]->setEditText("Delhi");
+    w->Combo1[2]->setEditText("Kathmandu");
+    w->DST[2]->setValue(1);
+    QByteArray changed = Fixture;
+    changed.replace("Delhi,330,0\r\n", "");
+    changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
+    QVERIFY(writeFile(w->DataPath, changed));
+    const QString shown = w->HomeDigitalTime[3]->text();
+    ticksSince(*w);
+
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(w->Combo1[1]->count(), 7);
+    QCOMPARE(w->Combo1[1]->currentText(), QString("Adelaide"));
+    QCOMPARE(clocks_.UtcOffset[2], Variant(570));
+    QCOMPARE(clocks_.DstBias[2], 60);
+    QCOMPARE(w->DST[2]->value(), 1);
+    QCOMPARE(w->Combo1[0]->currentText(), QString("Tokyo"));
+    QCOMPARE(w->Combo1[2]->currentText(), QString("Kathmandu"));
+    QCOMPARE(clocks_.UtcOffset[3], Variant(350));
+    QCOMPARE(clocks_.DstBias[3], 15);
+    QCOMPARE(w->Combo1[3]->currentText(), QString("Adelaide"));
+    // Busy during the put-back: shown at the next tick.
+    QVERIFY(!w->Busy);
+    QCOMPARE(ticksSince(*w), 0);
+    QCOMPARE(w->HomeDigitalTime[3]->text(), shown);
+    w->Timer_Timer();
+    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("02/07/2026 00:35"));
+    QCOMPARE(w->HomeDigitalTime[3]->text(), QString("01/07/2026 19:55"));
+}
+
+void TestCatalogue::updateAfterOffsetChanged()
+{
+    auto w = open(Fixture);
+    w->Combo1[0]->setEditText("Adelaide");
+    w->DST[1]->setValue(1);
+    QByteArray changed = Fixture;
+    changed.replace("Adelaide,570,60", "Adelaide,630,60");
+    QVERIFY(writeFile(w->DataPath, changed));
+    w->mnuFileUpdate->trigger(); // the menu entry runs the button's action
+    QCOMPARE(clocks_.UtcOffset[1], Variant(630));
+    QCOMPARE(w->DST[1]->value(), 1);
+    w->Timer_Timer();
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 01:35"));
+
+    // A file that had no records gains some: the pickers take their first entries.
+    QVERIFY(writeFile(w->DataPath, QByteArray()));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(w->Combo1[2]->currentText(), QString());
+    QVERIFY(clocks_.UtcOffset[3].isEmpty());
+    QVERIFY(writeFile(w->DataPath, Fixture));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(w->Combo1[2]->currentText(), QString("Adelaide"));
+    QCOMPARE(clocks_.UtcOffset[3], Variant(570));
+    // Each load replaces a picker's list; the old ones are gone.
+    QCOMPARE(
+        w->Combo1[2]->findChildren<QAbstractItemModel *>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+void TestCatalogue::badFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing") << "missing"
+                             << "cannot be read: No such file or directory";
+    QTest::addRow("folder") << "folder"
+                            << "cannot be read: it is a folder, not a file";
+    QTest::addRow("FIFO") << "fifo"
+                          << "cannot be read: it is a pipe, not a regular file";
+    QTest::addRow("link to /dev/zero") << "zero"
+                                       << "cannot be read: it is a device";
+    QTest::addRow("over 64 MiB") << "large"
+                                 << "cannot be read: at 67108865 bytes it is too large";
+    QTest::addRow("binary") << "binary"
+                            << "is not a text file";
+}
+
+void TestCatalogue::badFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = dir_->filePath("ZELQ.dat");
+    if (kind == "folder") {
+        QVERIFY(QDir(dir_->path()).mkdir("ZELQ.dat"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "large") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(64 * 1024 * 1024 + 1)); // sparse
+    } else if (kind == "binary") {
+        QVERIFY(writeFile(path,
+            QByteArray("\x7f"
+                       "ELF\x02\x01\x01\0\0\0",
+                10)));
+    }
+    clocks_.UtcOffset[2] = Variant(600);
+    QElapsedTimer time;
+    time.start();
+    auto w = openFolder(dir_->path());
+    QVERIFY(time.elapsed() < 5000);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->titles[0], QString("Vintora"));
+    QCOMPARE(boxes_->icons[0], QMessageBox::Warning);
+    QVERIFY2(boxes_->texts[0].contains(path + " " + reason), qPrintable(boxes_->texts[0]));
+    boxes_->texts.clear();
+    // The program goes on with an empty table: the cells show UTC.
+    QCOMPARE(w->Locations.LocCount, -1);
+    QCOMPARE(w->Combo1[1]->count(), 0);
+    QVERIFY(clocks_.UtcOffset[2].isEmpty());
+    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 14:05"));
+}
+
+void TestCatalogue::problemsInOneBox()
+{
+    auto w = open("Paris,60,sixty\r\nTokyo,nine,0\r\nLima,-300,0\r\nOslo,60");
+    QCOMPARE(boxes_->texts.size(), 1);
+    const QString text = boxes_->texts.takeFirst();
+    QVERIFY2(text.contains("on line 4, is incomplete"), qPrintable(text));
+    QVERIFY2(text.contains("on lines 1, 2: such a value counts as 0"), qPrintable(text));
+    QCOMPARE(w->Locations.LocCount, 3);
+    QCOMPARE(w->Combo1[0]->count(), 4);
+    // A value that is no number counts as 0 where it is used; the ticks go on, silently.
+    w->Combo1[0]->setEditText("Tokyo");
+    QCOMPARE(clocks_.UtcOffset[1], Variant("nine"));
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
+    w->Combo1[0]->setEditText("Paris");
+    QCOMPARE(clocks_.DstBias[1], 0);
+    w->DST[1]->setValue(1);
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 15:05"));
+    w->Combo1[0]->setEditText("Oslo");
+    QCOMPARE(clocks_.DstBias[1], 0);
+    QTest::qWait(50);
+    QVERIFY(boxes_->texts.isEmpty());
+}
+
+void TestCatalogue::fullCatalogue()
+{
+    QByteArray bytes;
+    for (int i = 0; i < MaxLocations + 2; ++i)
+        bytes += "Place " + QByteArray::number(MaxLocations + 2 - i) + ",60,60\r\n";
+    QElapsedTimer time;
+    time.start();
+    auto w = open(bytes);
+    QVERIFY(time.elapsed() < 5000);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY(boxes_->texts.takeFirst().contains("the last 2 were left out"));
+    QCOMPARE(w->Combo1[3]->count(), MaxLocations);
+    QCOMPARE(w->Combo1[3]->itemText(0), QString("Place 10"));
+    QCOMPARE(w->Combo1[0]->currentText(), QString("Place 10"));
+}
+
+void TestCatalogue::editDataFile()
+{
+    // A stand-in editor that writes down its arguments, in a folder whose name would
+    // run a second command if it went through a shell.
+    const QString folder = dir_->filePath("my clocks; touch injected");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/ZELQ.dat", Fixture));
+    const QString log = dir_->filePath("args.txt");
+    const QString editor = dir_->filePath("editor.sh");
+    QVERIFY(writeFile(editor,
+        QString("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; "
+                "done; } > '%1.part'\nmv '%1.part' '%1'\nsleep 2\n")
+            .arg(log)
+            .toUtf8()));
+    QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ");
+        store.setValue("Start/Editor", editor);
+    }
+    auto w = openFolder(folder);
+    QCOMPARE(w->EditorSetting, editor);
+    for (int way = 0; way < 2; ++way) {
+        QFile::remove(log);
+        QElapsedTimer time;
+        time.start();
+        if (way == 0)
+            QTest::mouseClick(w->Command2, Qt::LeftButton);
+        else
+            w->mnuFileEdit->trigger();
+        QVERIFY(time.elapsed() < 1000); // does not wait for the editor
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), "1\n" + folder + "/ZELQ.dat\n");
+    }
+    QVERIFY(!QFile::exists(folder + "/injected") && !QFile::exists("injected"));
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ").remove("Start/Editor");
+}
+
+void TestCatalogue::editorCannotStart()
+{
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ");
+        store.setValue("Start/Editor", "/nonexistent/editor");
+    }
+    auto w = open(Fixture);
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QTRY_COMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->titles[0], QString("Vintora"));
+    QVERIFY(boxes_->texts.takeFirst().contains("\"/nonexistent/editor\" could not be started"));
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ").remove("Start/Editor");
+}
+
+int main(int argc, char *argv[])
+{
+    // Settings of the test's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    TestCatalogue test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_catalogue.moc"
