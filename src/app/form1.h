@@ -39,25 +39,46 @@ public:
     static constexpr int FullWidth = 5500, FullHeight = 5400;
     static constexpr int SingleWidth = 1900, SingleHeight = 2880;
 
-    // The tick: the timer's event, also called directly by the DST boxes' click.
-    void Timer_Timer();
+    // Sets the window's outer size, frame included as the window manager draws it.
+    void setOuterSizeTwips(int width, int height);
+    QSize outerSizePixels() const { return outerSize_; }
 
-    // Leaving the program, by "EXIT", File > Exit or the close box alike.
+    // The window's own handlers: leaving the program ("EXIT", File > Exit and the close
+    // box alike) and the DST boxes' click, which ticks at once.
     void Command1_Click();
     void DST_Click(int index);
 
-    // The local zone (zone/): the operating system's zone into cell 0, the Auto DST
-    // command, and the local zone dialog with LocalToUtc recomputed after it.
+    // The tick (clock/): the timer's event, also called directly by the DST boxes' click
+    // and the pickers' change.
+    void Timer_Timer();
+
+    // The location catalogue (locations/form1_catalogue.cpp).
+    // Loads DataPath into the location table and refills the pickers' lists.
+    void ReadDataFile();
+    void Command2_Click(); // Edit Data File
+    void Command3_Click(); // Update Data
+    // A picker's choice from its list, and a change of its text (typed, pasted or set
+    // from code); both copy the location into the picker's cell, Change also ticks.
+    void Combo1_Click(int index);
+    void Combo1_Change(int index);
+
+    // The local zone (zone/form1_zone.cpp): the operating system's zone into cell 0, the
+    // Auto DST command, and the local zone dialog with LocalToUtc recomputed after it.
     void ReadSystemZone();
     void mnuViewDST_Click();
     void mnuFileDST_Click();
 
+    // Members shared by the subsystems.
     ClockTable &clocks;
     std::array<DateValue, CellCount> ClockTime {};
     bool Busy = false;
     QString DataPath;
     bool SingleView = false;
     TimeZoneInformation ZoneInfo {};
+    // LocName, LocOffset, LocDst and LocCount.
+    LocationTable Locations;
+    // The "Editor" setting, read at start-up: the program Edit Data File starts.
+    QString EditorSetting;
 
     // Controls, by the names of the form's design; index = cell number, but Combo1(i - 1)
     // is the picker of cell i.
@@ -77,10 +98,6 @@ public:
             *mnuDummy5 = nullptr, *mnuViewDST = nullptr;
     QAction *mnuHelpHelp = nullptr, *mnuDummy2 = nullptr, *mnuHelpAbout = nullptr;
 
-    // Sets the window's outer size, frame included as the window manager draws it.
-    void setOuterSizeTwips(int width, int height);
-    QSize outerSizePixels() const { return outerSize_; }
-
 signals:
     // Emitted once, by the unload path, before the window closes.
     void unloaded();
@@ -94,11 +111,16 @@ private:
     void createCells();
     void createButtons();
     void createMenus();
-    void wireZone(); // the local zone's commands (zone/)
+    void wireLocations();
+    void wireZone();
     void Form_Load();
     void Form_Unload();
     void applyOuterSize();
     void restartTimer();
+
+    void pickerTextChanged(int index);
+    void setPickerText(int index, const QString &text);
+    void lookupAndCopy(int index);
 
     QString programFolder_;
     DateFormatter dateFormat_;
@@ -106,32 +128,9 @@ private:
     QMargins appliedFrame_;
     bool unloadedOnce_ = false;
 
-    // The location catalogue: the data file, Edit and Update, the four pickers
-    // (defined in locations/form1_catalogue.cpp).
-public:
-    // Loads DataPath into the location table and refills the pickers' lists.
-    void ReadDataFile();
-    void Command2_Click(); // Edit Data File
-    void Command3_Click(); // Update Data
-    // A picker's choice from its list, and a change of its text (typed, pasted or set
-    // from code); both copy the location into the picker's cell, Change also ticks.
-    void Combo1_Click(int index);
-    void Combo1_Change(int index);
-
-    // LocName, LocOffset, LocDst and LocCount.
-    LocationTable Locations;
-    // The "Editor" setting, read at start-up: the program Edit Data File starts.
-    QString EditorSetting;
-
-private:
-    void wireLocations();
-    void pickerTextChanged(int index);
-    void setPickerText(int index, const QString &text);
-    void lookupAndCopy(int index);
-
     // The list row each picker last showed, to tell a choice from the list (the row
     // moves) from an edit of the text (it does not).
-    std::array<int, CellCount - 1> pickerRow_ { -1, -1, -1, -1 };
+    std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
 };
 
