@@ -133,6 +133,8 @@ private:
     // The second that every face shows, or nullopt (with what was wrong) if any face
     // matches no second since the program started.
     std::optional<int> secondShown(const QImage &screen, QPoint origin, QString *why) const;
+    // The same for a fresh grab, kept as e2e-<name>.png when it does not match.
+    std::optional<int> secondOnScreen(const char *name, QString *why) const;
     void keep(const QImage &screen, const char *name) const;
 
     XSession &x_;
@@ -289,13 +291,8 @@ void TestEndToEnd::clientAreaShowsEveryControl()
 
 void TestEndToEnd::facesShowTheFakedTime()
 {
-    const QImage screen = grab();
-    const auto origin = layoutOrigin(screen);
-    QVERIFY(origin);
     QString why;
-    const auto second = secondShown(screen, *origin, &why);
-    if (!second)
-        keep(screen, "faces");
+    const auto second = secondOnScreen("faces", &why);
     QVERIFY2(second, qPrintable(why));
     qInfo() << "every face shows 07:45:" << *second;
     firstSecond_ = *second;
@@ -305,16 +302,23 @@ void TestEndToEnd::secondHandMovesOn()
 {
     QVERIFY(firstSecond_ >= 0);
     QTest::qWait(2200);
-    const QImage screen = grab();
-    const auto origin = layoutOrigin(screen);
-    QVERIFY(origin);
     QString why;
-    const auto second = secondShown(screen, *origin, &why);
-    if (!second)
-        keep(screen, "faces-later");
+    const auto second = secondOnScreen("faces-later", &why);
     QVERIFY2(second, qPrintable(why));
     QVERIFY2(*second >= firstSecond_ + 2,
              qPrintable(QString("second %1, then %2").arg(firstSecond_).arg(*second)));
+}
+
+std::optional<int> TestEndToEnd::secondOnScreen(const char *name, QString *why) const
+{
+    const QImage screen = grab();
+    const auto origin = layoutOrigin(screen);
+    const auto second = origin ? secondShown(screen, *origin, why) : std::nullopt;
+    if (!origin)
+        *why = "the faces are not where the layout puts them";
+    if (!second)
+        keep(screen, name);
+    return second;
 }
 
 QImage TestEndToEnd::grab() const
