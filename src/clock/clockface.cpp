@@ -5,7 +5,42 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vintora {
+namespace {
+
+// One solid line one device pixel wide, straight into the image's pixels: a step of one
+// pixel along the longer axis, the other axis taken at that pixel's centre, clipped to
+// the image. QPainter's stroker draws the same pixels to within one, at three times the
+// cost, and a tick draws 105 lines.
+void drawLine(QImage &image, QPointF a, QPointF b, QRgb colour)
+{
+    const int w = image.width(), h = image.height();
+    auto *bits = reinterpret_cast<QRgb *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    auto plot = [&](double x, double y) {
+        const int px = int(std::floor(x)), py = int(std::floor(y));
+        if (px >= 0 && py >= 0 && px < w && py < h)
+            bits[py * stride + px] = colour;
+    };
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const bool alongX = std::fabs(dx) >= std::fabs(dy);
+    const double from = alongX ? a.x() : a.y(), to = alongX ? b.x() : b.y();
+    const double length = alongX ? dx : dy;
+    const int first = int(std::floor(std::min(from, to)));
+    const int last = int(std::floor(std::max(from, to)));
+    for (int i = first; i <= last; ++i) {
+        const double t = length == 0 ? 0 : std::clamp((i + 0.5 - from) / length, 0.0, 1.0);
+        if (alongX)
+            plot(i + 0.5, a.y() + t * dy);
+        else
+            plot(a.x() + t * dx, i + 0.5);
+    }
+}
+
+} // namespace
 
 ClockFace::ClockFace(QRgb background, QWidget *parent) : QWidget(parent), background_(background)
 {
@@ -48,15 +83,10 @@ void ClockFace::drawFace(const FaceSegments &segments)
 {
     fitImage();
     image_.fill(background_);
-    std::array<QLineF, FaceSegmentCount> lines;
-    for (int i = 0; i < FaceSegmentCount; ++i) {
-        const Segment &s = segments[i];
-        lines[i] = QLineF(twipsToPixels(s.x1, s.y1), twipsToPixels(s.x2, s.y2));
-    }
-    QPainter p(&image_);
-    p.setPen(QPen(QColor(Qt::black), 0)); // cosmetic: one device pixel wide
-    p.drawLines(lines.data(), int(lines.size()));
-    p.end();
+    const qreal dpr = image_.devicePixelRatio();
+    for (const Segment &s : segments)
+        drawLine(image_, twipsToPixels(s.x1, s.y1) * dpr, twipsToPixels(s.x2, s.y2) * dpr,
+                 qRgb(0, 0, 0));
     update();
 }
 

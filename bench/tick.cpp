@@ -1,0 +1,54 @@
+// The cost of one tick as the program pays it: Form1's timer handler (five times, five
+// faces, five texts) and the repaint that Qt then does of what it changed, on a shown
+// window. Two kinds of tick: the usual one, whose texts stay as they were, and the one
+// at a new minute, which rewrites all five texts. Run natively it prints the time a tick
+// takes; under callgrind, collection is toggled on benchTick alone, so the instruction
+// count divided by the ticks is one tick.
+#include "app/clocktable.h"
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" __attribute__((noinline)) void benchTick(vintora::Form1 &w, bool newMinute)
+{
+    // Within one second of the wall clock the texts would stay; emptying them stands in
+    // for the change of minute.
+    if (newMinute)
+        for (QLineEdit *text : w.HomeDigitalTime)
+            text->clear();
+    w.Timer_Timer();
+    QCoreApplication::processEvents();
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int ticks = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const bool newMinute = argc > 2 && std::strcmp(argv[2], "minute") == 0;
+
+    vintora::ClockTable clocks;
+    vintora::Form1 w(clocks, QCoreApplication::applicationDirPath());
+    w.Timer.stop(); // only the ticks asked for here
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
+    // Fonts, glyphs and the backing store are set up by the first ticks, not by a tick.
+    for (int i = 0; i < 20; ++i)
+        benchTick(w, newMinute);
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < ticks; ++i)
+        benchTick(w, newMinute);
+    const qint64 ns = timer.nsecsElapsed();
+    std::printf("tick%s: %.1f us a tick (%d ticks)\n", newMinute ? " at a new minute" : "",
+                double(ns) / ticks / 1000.0, ticks);
+    return 0;
+}

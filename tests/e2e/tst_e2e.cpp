@@ -1,0 +1,418 @@
+// The real program, build/bin/zelq, on a virtual X display with a window manager, at a
+// wall-clock time fixed by libfaketime (2026-07-01 07:45:05 UTC, running on from there,
+// the monotonic clock left real so that the timer fires). The test reads the window back
+// from the X server and from a grab of the screen: caption, outer size with the frame,
+// every control in the client area, and hands on the faces where the time puts them.
+#include "clock/facegeometry.h"
+#include "xsession.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+
+using vintora::FaceSegments;
+using vintora::faceSegments;
+
+namespace {
+
+constexpr int FakeHour = 7, FakeMinute = 45, FakeSecond = 5;
+constexpr const char *FakeTime = "@2026-07-01 07:45:05";
+constexpr int OuterWidth = 367, OuterHeight = 360; // 5500 x 5400 twips
+constexpr int FacePixels = 73; // 1095 twips
+constexpr double FaceTwips = 1095;
+
+constexpr QRgb Grey = qRgb(192, 192, 192);
+constexpr QRgb White = qRgb(255, 255, 255);
+constexpr QRgb Black = qRgb(0, 0, 0);
+constexpr QRgb CellColour[5] = {Grey, White, qRgb(192, 255, 255), qRgb(255, 224, 192),
+                                qRgb(255, 255, 192)};
+
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return {px(left), px(top), px(width), px(height)};
+}
+
+// The layout as designed, in twips from the client area's top-left corner below the menus.
+struct Cell {
+    QPoint picker, face, digital, label, dst;
+};
+constexpr Cell Cells[5] = {
+    {{0, 0}, {2160, 1320}, {1920, 2520}, {1920, 2880}, {2880, 2880}},
+    {{120, 0}, {360, 360}, {120, 1560}, {120, 1920}, {1080, 1920}},
+    {{3720, 0}, {3960, 360}, {3720, 1560}, {3720, 1920}, {4680, 1920}},
+    {{120, 2400}, {360, 2760}, {120, 3960}, {120, 4320}, {1080, 4320}},
+    {{3720, 2400}, {3960, 2760}, {3720, 3960}, {3720, 4320}, {4680, 4320}},
+};
+
+QRect faceRect(int cell)
+{
+    return twipsRect(Cells[cell].face.x(), Cells[cell].face.y(), 1095, 1095);
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
+    const double t = len2 == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0);
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+// How a drawn face differs from the drawing of a time: points along the 21 segments that
+// have no black pixel within one pixel, and pixels well away from every segment that are
+// not the cell's colour (an old hand left standing, a hand drawn at the wrong place).
+struct FaceCheck {
+    int missingInk = 0;
+    int strayPixels = 0;
+    bool passes() const { return missingInk == 0 && strayPixels == 0; }
+};
+
+FaceCheck checkFace(const QImage &screen, QPoint topLeft, QRgb background, int second)
+{
+    const FaceSegments segments = faceSegments(FaceTwips, FakeHour, FakeMinute, second);
+    std::array<std::pair<QPointF, QPointF>, vintora::FaceSegmentCount> lines;
+    for (int i = 0; i < vintora::FaceSegmentCount; ++i)
+        lines[i] = {QPointF(segments[i].x1, segments[i].y1) / 15.0,
+                    QPointF(segments[i].x2, segments[i].y2) / 15.0};
+
+    FaceCheck result;
+    for (const auto &[a, b] : lines) {
+        for (double t : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+            const QPointF p = a + t * (b - a);
+            bool ink = false;
+            for (int dy = -1; dy <= 1 && !ink; ++dy)
+                for (int dx = -1; dx <= 1 && !ink; ++dx)
+                    ink = screen.pixel(topLeft.x() + int(p.x()) + dx, topLeft.y() + int(p.y()) + dy)
+                        == Black;
+            result.missingInk += !ink;
+        }
+    }
+    for (int y = 0; y < FacePixels; ++y)
+        for (int x = 0; x < FacePixels; ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            double nearest = 1e9;
+            for (const auto &[a, b] : lines)
+                nearest = std::min(nearest, distanceToSegment(centre, a, b));
+            if (nearest > 2.0 && screen.pixel(topLeft.x() + x, topLeft.y() + y) != background)
+                ++result.strayPixels;
+        }
+    return result;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit TestEndToEnd(XSession &x) : x_(x) {}
+
+private slots:
+    void initTestCase();
+    void windowHasCaptionAndOuterSize();
+    void clientAreaShowsEveryControl();
+    void facesShowTheFakedTime();
+    void secondHandMovesOn();
+    void cleanup();
+
+private:
+    QImage grab() const;
+    // Where the layout's origin lies on the screen, found from the faces of cells 1 to 4.
+    std::optional<QPoint> layoutOrigin(const QImage &screen) const;
+    // The second that every face shows, or nullopt (with what was wrong) if any face
+    // matches no second since the program started.
+    std::optional<int> secondShown(const QImage &screen, QPoint origin, QString *why) const;
+    // The same for a fresh grab, kept as e2e-<name>.png when it does not match.
+    std::optional<int> secondOnScreen(const char *name, QString *why) const;
+    void keep(const QImage &screen, const char *name) const;
+
+    XSession &x_;
+    QProcess *program_ = nullptr;
+    QElapsedTimer sinceStart_;
+    quint32 window_ = 0;
+    QRect client_;
+    int firstSecond_ = -1;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QProcessEnvironment env = x_.environment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("LD_PRELOAD", FAKETIME_LIB);
+    env.insert("FAKETIME", FakeTime);
+    env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    env.insert("TZ", "UTC");
+    env.insert("LC_ALL", "en_GB.UTF-8");
+    sinceStart_.start();
+    program_ = x_.launch(ZELQ_PATH, {}, env);
+    QVERIFY2(program_->waitForStarted(5000), qPrintable(program_->errorString()));
+
+    const auto window = x_.findWindow("Vintora", 20000);
+    QVERIFY2(window, "no window named Vintora mapped within 20 s");
+    window_ = *window;
+
+    // The window takes its final size once the frame is known; wait for it to settle.
+    const QDeadlineTimer settle(5000);
+    std::optional<QRect> frame;
+    do {
+        if (const auto f = x_.frameOf(window_))
+            frame = x_.geometry(*f);
+        if (frame && frame->size() == QSize(OuterWidth, OuterHeight))
+            break;
+        QTest::qWait(100);
+    } while (!settle.hasExpired());
+    const auto client = x_.geometry(window_);
+    QVERIFY(client);
+    client_ = *client;
+
+    // The faces stay blank until the first tick, about a second after the window shows.
+    const QDeadlineTimer tick(10000);
+    bool ticked = false;
+    while (!ticked && !tick.hasExpired()) {
+        const QImage screen = grab();
+        if (const auto origin = layoutOrigin(screen)) {
+            const QPoint face = *origin + faceRect(1).topLeft();
+            ticked = screen.pixel(face + QPoint(36, 6)) == Black; // the 12 o'clock mark
+        }
+        if (!ticked)
+            QTest::qWait(100);
+    }
+    if (!ticked)
+        keep(grab(), "first-tick");
+    QVERIFY2(ticked, "the faces were not drawn within 10 s");
+}
+
+void TestEndToEnd::cleanup()
+{
+    QVERIFY2(program_->state() == QProcess::Running,
+             qPrintable("the program ended: " + program_->readAllStandardError()));
+}
+
+void TestEndToEnd::windowHasCaptionAndOuterSize()
+{
+    QCOMPARE(x_.property(window_, "_NET_WM_NAME"), QString("\"Vintora\""));
+
+    const auto frame = x_.frameOf(window_);
+    QVERIFY(frame && *frame != window_); // openbox has framed it
+    const auto outer = x_.geometry(*frame);
+    QVERIFY(outer);
+    QVERIFY2(std::abs(outer->width() - OuterWidth) <= 1 && std::abs(outer->height() - OuterHeight) <= 1,
+             qPrintable(QString("outer size %1 x %2").arg(outer->width()).arg(outer->height())));
+    QVERIFY(outer->contains(client_));
+
+    // A fixed border with a minimise box: the window manager offers neither resizing nor
+    // maximising.
+    const auto actions = x_.property(window_, "_NET_WM_ALLOWED_ACTIONS");
+    QVERIFY(actions);
+    QVERIFY2(actions->contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(*actions));
+    QVERIFY2(!actions->contains("_NET_WM_ACTION_MAXIMIZE"), qPrintable(*actions));
+    QVERIFY2(!actions->contains("_NET_WM_ACTION_RESIZE"), qPrintable(*actions));
+}
+
+void TestEndToEnd::clientAreaShowsEveryControl()
+{
+    const QImage screen = grab();
+    const auto origin = layoutOrigin(screen);
+    if (!origin)
+        keep(screen, "controls");
+    QVERIFY2(origin, "the faces of cells 1 to 4 are not where the layout puts them");
+    // The menu bar lies between the client area's top and the layout.
+    QCOMPARE(origin->x(), client_.x());
+    QVERIFY(origin->y() > client_.y() && origin->y() < client_.y() + 40);
+
+    // What each control shows: a pixel of its own colour at a place its text leaves
+    // free, and enough ink for its text, frame or box.
+    struct Control {
+        QString name;
+        QRect rect; // twips
+        QPoint probe; // pixels inside the control; (-1, -1) for none
+        QRgb colour;
+        int minInk; // pixels that are neither the window's grey nor its own colour
+    };
+    std::vector<Control> controls;
+    for (int i = 0; i < 5; ++i) {
+        const Cell &c = Cells[i];
+        const QString cell = QString("cell %1 ").arg(i);
+        controls.push_back({cell + "face", QRect(c.face, QSize(1095, 1095)), {1, 1}, CellColour[i], 40});
+        // Cell 1 keeps the default text-box background, white.
+        controls.push_back({cell + "time", QRect(c.digital, QSize(1575, 285)), {3, 9},
+                            i == 1 ? White : CellColour[i], 40});
+        controls.push_back({cell + "DST label", QRect(c.label, QSize(855, 255)), {3, 8}, Grey, 10});
+        controls.push_back({cell + "DST box", QRect(c.dst, QSize(255, 255)), {8, 8}, White, 10});
+        if (i > 0)
+            controls.push_back({cell + "picker", QRect(c.picker, QSize(1575, 315)), {75, 10},
+                                CellColour[i], 30});
+    }
+    controls.push_back({"Local  Time title", QRect(2040, 960, 1335, 255), {-1, -1}, Grey, 40});
+    controls.push_back({"Edit Data File", QRect(2160, 0, 1095, 375), {-1, -1}, Grey, 30});
+    controls.push_back({"Update Data", QRect(2160, 480, 1095, 375), {-1, -1}, Grey, 30});
+    controls.push_back({"EXIT", QRect(2160, 3480, 1095, 375), {-1, -1}, Grey, 30});
+
+    bool failed = false;
+    for (const Control &c : controls) {
+        const QRect r = twipsRect(c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height())
+                            .translated(*origin);
+        if (!client_.contains(r)) {
+            qWarning() << c.name << "lies outside the client area" << r << client_;
+            failed = true;
+            continue;
+        }
+        if (c.probe.x() >= 0 && screen.pixel(r.topLeft() + c.probe) != c.colour) {
+            qWarning() << c.name << "shows" << QColor(screen.pixel(r.topLeft() + c.probe))
+                       << "instead of" << QColor(c.colour);
+            failed = true;
+        }
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb p = screen.pixel(x, y);
+                ink += p != Grey && p != c.colour;
+            }
+        if (ink < c.minInk) {
+            qWarning() << c.name << "shows almost nothing:" << ink << "pixels";
+            failed = true;
+        }
+    }
+    if (failed)
+        keep(screen, "controls");
+    QVERIFY(!failed);
+}
+
+void TestEndToEnd::facesShowTheFakedTime()
+{
+    QString why;
+    const auto second = secondOnScreen("faces", &why);
+    QVERIFY2(second, qPrintable(why));
+    qInfo() << "every face shows 07:45:" << *second;
+    firstSecond_ = *second;
+}
+
+void TestEndToEnd::secondHandMovesOn()
+{
+    QVERIFY(firstSecond_ >= 0);
+    QTest::qWait(2200);
+    QString why;
+    const auto second = secondOnScreen("faces-later", &why);
+    QVERIFY2(second, qPrintable(why));
+    QVERIFY2(*second >= firstSecond_ + 2,
+             qPrintable(QString("second %1, then %2").arg(firstSecond_).arg(*second)));
+}
+
+std::optional<int> TestEndToEnd::secondOnScreen(const char *name, QString *why) const
+{
+    const QImage screen = grab();
+    const auto origin = layoutOrigin(screen);
+    const auto second = origin ? secondShown(screen, *origin, why) : std::nullopt;
+    if (!origin)
+        *why = "the faces are not where the layout puts them";
+    if (!second)
+        keep(screen, name);
+    return second;
+}
+
+QImage TestEndToEnd::grab() const
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+std::optional<QPoint> TestEndToEnd::layoutOrigin(const QImage &screen) const
+{
+    // Column 1 of a face is never drawn on (the marks begin 3.7 pixels in), so it is one
+    // unbroken run of the cell's colour, exactly as tall as the face.
+    std::optional<int> top;
+    for (int cell = 1; cell < 5; ++cell) {
+        const QRect face = faceRect(cell);
+        const int x = client_.x() + face.x() + 1;
+        std::optional<int> found;
+        int run = 0;
+        for (int y = client_.top(); y <= client_.bottom() + 1; ++y) {
+            if (y <= client_.bottom() && screen.pixel(x, y) == CellColour[cell]) {
+                ++run;
+                continue;
+            }
+            if (run == FacePixels)
+                found = y - run - face.y();
+            run = 0;
+        }
+        if (!found || (top && *top != *found))
+            return std::nullopt;
+        top = found;
+    }
+    return QPoint(client_.x(), *top);
+}
+
+std::optional<int> TestEndToEnd::secondShown(const QImage &screen, QPoint origin,
+                                             QString *why) const
+{
+    // libfaketime's clock ran on from the program's start; the face may show any second
+    // since then, and exactly one of them must match every face.
+    const int last = FakeSecond + int(sinceStart_.elapsed() / 1000) + 1;
+    std::optional<int> common;
+    for (int cell = 0; cell < 5; ++cell) {
+        const QPoint topLeft = origin + faceRect(cell).topLeft();
+        std::optional<int> match;
+        QString tried;
+        for (int s = FakeSecond; s <= last && s < 60; ++s) {
+            const FaceCheck c = checkFace(screen, topLeft, CellColour[cell], s);
+            if (c.passes()) {
+                match = s;
+                break;
+            }
+            tried += QString(" %1s: %2 points without ink, %3 stray pixels;")
+                         .arg(s).arg(c.missingInk).arg(c.strayPixels);
+        }
+        if (!match) {
+            *why = QString("face %1 shows no time 07:45:%2..%3 -%4")
+                       .arg(cell).arg(FakeSecond).arg(last).arg(tried);
+            return std::nullopt;
+        }
+        if (common && *common != *match) {
+            *why = QString("face %1 shows second %2, face 0 second %3").arg(cell).arg(*match).arg(*common);
+            return std::nullopt;
+        }
+        common = match;
+    }
+    return common;
+}
+
+void TestEndToEnd::keep(const QImage &screen, const char *name) const
+{
+    const QString path = QDir::current().filePath(QString("e2e-%1.png").arg(name));
+    screen.save(path);
+    qWarning() << "screen kept in" << path;
+}
+
+int main(int argc, char **argv)
+{
+    XSession x;
+    QString error;
+    if (!x.start(&error)) {
+        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
+        return 1;
+    }
+    // This process only grabs the screen; it needs the same display, natively.
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("XDG_RUNTIME_DIR", x.environment().value("XDG_RUNTIME_DIR").toLocal8Bit());
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        TestEndToEnd test(x);
+        result = QTest::qExec(&test, argc, argv);
+    } // the connection to the display closes before the session kills the server
+    return result;
+}
+
+#include "tst_e2e.moc"

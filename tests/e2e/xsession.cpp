@@ -1,0 +1,231 @@
+#include "xsession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// In the child before exec: die with the test process, however it ends.
+void dieWithParent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+QString hexId(quint32 window)
+{
+    return QStringLiteral("0x%1").arg(window, 0, 16);
+}
+
+std::optional<int> field(const QString &text, const QString &label)
+{
+    const QRegularExpression re(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$")
+                                    .arg(QRegularExpression::escape(label)),
+                                QRegularExpression::MultilineOption);
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+std::optional<quint32> windowId(const QString &text, const QString &label)
+{
+    const QRegularExpression re(QStringLiteral("%1:\\s*(0x[0-9a-fA-F]+)")
+                                    .arg(QRegularExpression::escape(label)));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const quint32 id = m.captured(1).toUInt(&ok, 16);
+    return ok ? std::optional<quint32>(id) : std::nullopt;
+}
+
+} // namespace
+
+XSession::XSession() = default;
+
+XSession::~XSession()
+{
+    // The programs first, the window manager next, the server last.
+    for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
+        (*it)->kill();
+        (*it)->waitForFinished(3000);
+    }
+}
+
+bool XSession::start(QString *error)
+{
+    if (!home_.isValid()) {
+        *error = QStringLiteral("no temporary folder for the session");
+        return false;
+    }
+    QDir(home_.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                              | QFileDevice::ExeOwner);
+
+    // The server picks a free display number and writes it to its standard output.
+    QProcess *server = launch(QStringLiteral("Xvfb"),
+                              {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                               QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
+                               QStringLiteral("96"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")},
+                              QProcessEnvironment::systemEnvironment());
+    if (!server->waitForStarted(5000)) {
+        *error = QStringLiteral("Xvfb does not start: ") + server->errorString();
+        return false;
+    }
+    QByteArray out;
+    const QDeadlineTimer deadline(10000);
+    while (!out.contains('\n') && !deadline.hasExpired()
+           && server->state() == QProcess::Running) {
+        server->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        out += server->readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!ok) {
+        *error = QStringLiteral("Xvfb gave no display number: ")
+            + QString::fromLocal8Bit(server->readAllStandardError());
+        return false;
+    }
+    display_ = QStringLiteral(":%1").arg(number);
+
+    QProcess *wm = launch(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
+                          environment());
+    if (!wm->waitForStarted(5000)) {
+        *error = QStringLiteral("openbox does not start: ") + wm->errorString();
+        return false;
+    }
+    if (!waitForWindowManager(10000)) {
+        *error = QStringLiteral("openbox did not take over the display");
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment XSession::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("HOME"), home_.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+QProcess *XSession::launch(const QString &program, const QStringList &args,
+                           const QProcessEnvironment &env)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->setChildProcessModifier(dieWithParent);
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(program, args);
+    processes_.push_back(std::move(p));
+    return processes_.back().get();
+}
+
+void XSession::stop(QProcess *process)
+{
+    process->kill();
+    process->waitForFinished(3000);
+}
+
+std::optional<QString> XSession::run(const QString &program, const QStringList &args,
+                                     int timeoutMs) const
+{
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setChildProcessModifier(dieWithParent);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool XSession::waitForWindowManager(int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const auto check = property(0, QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
+        if (check && check->contains(QStringLiteral("0x")))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs) const
+{
+    // xdotool waits itself (--sync); the timeout bounds that wait.
+    const auto out = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--sync"),
+                          QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))},
+                         timeoutMs);
+    if (!out)
+        return std::nullopt;
+    bool ok = false;
+    const quint32 id = out->section(QLatin1Char('\n'), 0, 0).trimmed().toUInt(&ok);
+    return ok ? std::optional<quint32>(id) : std::nullopt;
+}
+
+std::optional<QRect> XSession::geometry(quint32 window) const
+{
+    const auto out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), hexId(window)});
+    if (!out)
+        return std::nullopt;
+    const auto x = field(*out, QStringLiteral("Absolute upper-left X"));
+    const auto y = field(*out, QStringLiteral("Absolute upper-left Y"));
+    const auto w = field(*out, QStringLiteral("Width"));
+    const auto h = field(*out, QStringLiteral("Height"));
+    if (!x || !y || !w || !h)
+        return std::nullopt;
+    return QRect(*x, *y, *w, *h);
+}
+
+std::optional<quint32> XSession::frameOf(quint32 window) const
+{
+    quint32 current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        const auto out = run(QStringLiteral("xwininfo"),
+                             {QStringLiteral("-tree"), QStringLiteral("-id"), hexId(current)});
+        if (!out)
+            return std::nullopt;
+        const auto root = windowId(*out, QStringLiteral("Root window id"));
+        const auto parent = windowId(*out, QStringLiteral("Parent window id"));
+        if (!root || !parent)
+            return std::nullopt;
+        if (*parent == *root)
+            return current;
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> XSession::property(quint32 window, const QString &name) const
+{
+    const QStringList target = window == 0 ? QStringList {QStringLiteral("-root")}
+                                           : QStringList {QStringLiteral("-id"), hexId(window)};
+    const auto out = run(QStringLiteral("xprop"), target + QStringList {name}, 5000);
+    if (!out || out->contains(QStringLiteral("not found")))
+        return std::nullopt;
+    const int sep = out->indexOf(QRegularExpression(QStringLiteral("[=:]")));
+    return sep < 0 ? QString() : out->mid(sep + 1).trimmed();
+}

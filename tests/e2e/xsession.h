@@ -1,0 +1,58 @@
+// A virtual X display with a window manager, on which the end-to-end test runs the real
+// program as a user would see it: Xvfb on a display number the server picks itself,
+// openbox on it, and the X utilities that the test queries it with. Every process the
+// session starts is killed when the session ends, and dies with the test process if
+// that is killed first, so no server outlives a failed or timed-out run.
+#pragma once
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    // Starts Xvfb and the window manager; false with the reason in error.
+    bool start(QString *error);
+    QString display() const { return display_; }
+
+    // An environment for programs on this display: DISPLAY, and a home of its own so
+    // that no user file is read or written.
+    QProcessEnvironment environment() const;
+
+    // Starts a program that the session kills when it ends.
+    QProcess *launch(const QString &program, const QStringList &args,
+                     const QProcessEnvironment &env);
+    // Ends one program the session launched, at once.
+    void stop(QProcess *process);
+
+    // Runs an X utility to its end within timeoutMs; its standard output, or nullopt
+    // when it could not start, failed or took too long.
+    std::optional<QString> run(const QString &program, const QStringList &args,
+                               int timeoutMs = 10000) const;
+
+    // The top-level window named exactly so, waiting at most timeoutMs for it to map.
+    std::optional<quint32> findWindow(const QString &name, int timeoutMs) const;
+    // A window's place on the screen and its size.
+    std::optional<QRect> geometry(quint32 window) const;
+    // The window manager's frame around a client: its ancestor that is a child of the root.
+    std::optional<quint32> frameOf(quint32 window) const;
+    // One property as xprop prints it after the name ("= ..." part), or nullopt.
+    std::optional<QString> property(quint32 window, const QString &name) const;
+
+private:
+    bool waitForWindowManager(int timeoutMs) const;
+
+    QTemporaryDir home_;
+    QString display_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
