@@ -52,6 +52,8 @@ constexpr int LabelWidth = 855, LabelHeight = 255;
 constexpr int DstSize = 255;
 constexpr int ButtonWidth = 1095, ButtonHeight = 375;
 constexpr int TickMs = 1000;
+constexpr int PhaseLeadMs = 2;   // how long after the whole second a tick comes
+constexpr int PhaseSlackMs = 30; // how late it may come before the timer is set again
 
 void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 {
@@ -88,9 +90,8 @@ Form1::Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent)
 
     // A precise timer, so that the second hand follows the system clock's second.
     Timer.setTimerType(Qt::PreciseTimer);
-    Timer.setSingleShot(true);
     connect(&Timer, &QTimer::timeout, this, [this] {
-        restartTimer();
+        keepTimerInPhase(false);
         Timer_Timer();
     });
     Timer.start(TickMs);
@@ -268,7 +269,7 @@ void Form1::Form_Load()
     }
 
     Busy = false;
-    restartTimer();
+    keepTimerInPhase(true);
 }
 
 void Form1::Form_Unload()
@@ -314,14 +315,17 @@ void Form1::Timer_Timer()
     }
 }
 
-void Form1::restartTimer()
+void Form1::keepTimerInPhase(bool restart)
 {
-    // Next event just after the system clock's next whole second, so a face never shows
-    // a second late by the phase at which the program happened to start.
+    // Events just after each whole second of the system clock, so a face never shows a
+    // second late by the phase at which the program happened to start. A precise timer
+    // keeps its phase by itself; it is set again only when the clock was set or drifted.
     timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
     const int ms = int(ts.tv_nsec / 1000000);
-    Timer.start(TickMs - ms + 2);
+    const int interval = ms <= PhaseSlackMs ? TickMs : TickMs - ms + PhaseLeadMs;
+    if (restart || interval != Timer.interval())
+        Timer.start(interval);
 }
 
 void Form1::setOuterSizeTwips(int width, int height)

@@ -116,7 +116,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void applyOuterSize();
-    void restartTimer();
+    void keepTimerInPhase(bool restart);
 
     void pickerTextChanged(int index);
     void setPickerText(int index, const QString &text);
