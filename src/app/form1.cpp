@@ -65,7 +65,8 @@ void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 } // namespace
 
 Form1::Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), clocks(clocks), programFolder_(programFolder)
+    : QMainWindow(parent), clocks(clocks), programFolder_(programFolder),
+      outerSize_(new FixedOuterSize(this))
 {
     installFontSubstitutes();
     setWindowTitle(QStringLiteral("Vintora"));
@@ -238,8 +239,8 @@ void Form1::Form_Load()
     mnuViewSingle->setText(QStringLiteral("&Single"));
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->geometry();
-        move(avail.x() + (avail.width() - outerSize_.width()) / 2,
-             avail.y() + (avail.height() - outerSize_.height()) / 2);
+        move(avail.x() + (avail.width() - outerSize_->outerSize().width()) / 2,
+             avail.y() + (avail.height() - outerSize_->outerSize().height()) / 2);
     }
 
     DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
@@ -330,35 +331,7 @@ void Form1::keepTimerInPhase(bool restart)
 
 void Form1::setOuterSizeTwips(int width, int height)
 {
-    outerSize_ = twipsSize(width, height);
-    applyOuterSize();
-}
-
-void Form1::applyOuterSize()
-{
-    // The frame is known once the window manager has decorated the window; without a
-    // window manager there is none and the client area takes the whole size.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    appliedFrame_ = frame;
-    setFixedSize(outerSize_.width() - frame.left() - frame.right(),
-                 outerSize_.height() - frame.top() - frame.bottom());
-}
-
-bool Form1::event(QEvent *event)
-{
-    const bool result = QMainWindow::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Expose:
-    case QEvent::WindowStateChange:
-        if (windowHandle() && windowHandle()->frameMargins() != appliedFrame_)
-            applyOuterSize();
-        break;
-    default:
-        break;
-    }
-    return result;
+    outerSize_->setOuterSize(twipsSize(width, height));
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

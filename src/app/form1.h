@@ -8,6 +8,7 @@
 
 #include "app/clocktable.h"
 #include "core/datetime.h"
+#include "core/outersize.h"
 #include "locations/locationtable.h"
 #include "zone/timezoneinformation.h"
 
@@ -41,7 +42,7 @@ public:
 
     // Sets the window's outer size, frame included as the window manager draws it.
     void setOuterSizeTwips(int width, int height);
-    QSize outerSizePixels() const { return outerSize_; }
+    QSize outerSizePixels() const { return outerSize_->outerSize(); }
 
     // The window's own handlers: leaving the program ("EXIT", File > Exit and the close
     // box alike) and the DST boxes' click, which ticks at once.
@@ -104,7 +105,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -115,7 +115,6 @@ private:
     void wireZone();
     void Form_Load();
     void Form_Unload();
-    void applyOuterSize();
     void keepTimerInPhase(bool restart);
 
     void pickerTextChanged(int index);
@@ -124,8 +123,7 @@ private:
 
     QString programFolder_;
     DateFormatter dateFormat_;
-    QSize outerSize_;
-    QMargins appliedFrame_;
+    FixedOuterSize *outerSize_;
     bool unloadedOnce_ = false;
 
     // The list row each picker last showed, to tell a choice from the list (the row

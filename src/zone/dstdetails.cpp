@@ -2,6 +2,7 @@
 
 #include "app/programicon.h"
 #include "core/fonts.h"
+#include "core/outersize.h"
 #include "core/twips.h"
 #include "zone/localzoneinput.h"
 #include "zone/zonemessages.h"
@@ -79,7 +80,8 @@ DSTDetails::DSTDetails(ClockTable &clocks, QWidget *parent) : QDialog(parent), c
     setTabOrder(Check1, Command1);
     setTabOrder(Command1, Command2);
 
-    applyOuterSize();
+    (new FixedOuterSize(this))
+        ->setOuterSize(twipsSize(OuterWidth, OuterHeight), twipsSize(MinClientWidth, MinClientHeight));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft() + QPoint(twipsToPixels(LeftTwips), twipsToPixels(TopTwips)));
 
@@ -180,32 +182,5 @@ void DSTDetails::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool DSTDetails::event(QEvent *event)
-{
-    const bool result = QDialog::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::Move:
-    case QEvent::Expose:
-        if (windowHandle() && windowHandle()->frameMargins() != appliedFrame_)
-            applyOuterSize();
-        break;
-    default:
-        break;
-    }
-    return result;
-}
-
-void DSTDetails::applyOuterSize()
-{
-    // The frame is known once the window manager has decorated the dialog; without one
-    // there is none and the client area takes the whole outer size.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    appliedFrame_ = frame;
-    const QSize outer = twipsSize(OuterWidth, OuterHeight);
-    const QSize least = twipsSize(MinClientWidth, MinClientHeight);
-    setFixedSize(std::max(outer.width() - frame.left() - frame.right(), least.width()),
-                 std::max(outer.height() - frame.top() - frame.bottom(), least.height()));
-}
 
 } // namespace vintora

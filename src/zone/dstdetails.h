@@ -41,15 +41,11 @@ public:
     QPushButton *Command1 = nullptr, *Command2 = nullptr;
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Form_Load();
-    void applyOuterSize();
-
-    QMargins appliedFrame_ {-1, -1, -1, -1};
 };
 
 } // namespace vintora
