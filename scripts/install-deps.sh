@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools
   fonts-liberation fonts-dejavu-core tzdata
+  xdg-utils
   xvfb openbox xdotool x11-utils faketime valgrind
 )
 

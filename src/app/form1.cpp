@@ -340,8 +340,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         && isAncestorOf(static_cast<QWidget *>(watched))) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (QAction *a : {mnuFileDST, mnuViewSingle, mnuViewOnTop,
-                           mnuViewDST, mnuHelpHelp}) {
+        for (QAction *a : { mnuFileEdit, mnuFileUpdate, mnuFileDST, mnuViewSingle, mnuViewOnTop,
+                 mnuViewDST, mnuHelpHelp }) {
             if (a->isEnabled() && a->shortcut() == pressed)
                 return true; // left unaccepted: the menu's shortcut takes the key
         }

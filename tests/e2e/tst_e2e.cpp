@@ -7,7 +7,10 @@
 #include "xsession.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -124,6 +127,7 @@ private slots:
     void clientAreaShowsEveryControl();
     void facesShowTheFakedTime();
     void secondHandMovesOn();
+    void menuShortcutInPickerText();
     void cleanup();
 
 private:
@@ -143,6 +147,7 @@ private:
     quint32 window_ = 0;
     QRect client_;
     int firstSecond_ = -1;
+    QString editorLog_;
 };
 
 void TestEndToEnd::initTestCase()
@@ -154,6 +159,25 @@ void TestEndToEnd::initTestCase()
     env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
     env.insert("TZ", "UTC");
     env.insert("LC_ALL", "en_GB.UTF-8");
+    // Edit Data File starts a stand-in that writes down its arguments.
+    const QString config = env.value("XDG_CONFIG_HOME");
+    editorLog_ = config + "/editor-args.txt";
+    const QString editor = config + "/editor.sh";
+    QVERIFY(QDir().mkpath(config + "/ZELQ"));
+    QFile script(editor);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        QString("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; done; } > '%1.part'\n"
+                "mv '%1.part' '%1'\n")
+            .arg(editorLog_)
+            .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile conf(config + "/ZELQ/ZELQ.conf");
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QString("[Start]\nEditor=%1\n").arg(editor).toUtf8());
+    conf.close();
+
     sinceStart_.start();
     program_ = x_.launch(ZELQ_PATH, {}, env);
     QVERIFY2(program_->waitForStarted(5000), qPrintable(program_->errorString()));
@@ -307,6 +331,25 @@ void TestEndToEnd::secondHandMovesOn()
     QVERIFY2(second, qPrintable(why));
     QVERIFY2(*second >= firstSecond_ + 2,
              qPrintable(QString("second %1, then %2").arg(firstSecond_).arg(*second)));
+}
+
+void TestEndToEnd::menuShortcutInPickerText()
+{
+    // The text field's own key bindings on X (Ctrl+E: end of line, Ctrl+U: delete the
+    // line) must not take the menu's shortcut while a picker has the focus.
+    const auto origin = layoutOrigin(grab());
+    QVERIFY(origin);
+    const QPoint text
+        = *origin + twipsRect(Cells[1].picker.x(), 0, 1575, 315).center() - QPoint(20, 0);
+    QVERIFY(x_.run("xdotool",
+        { "mousemove", QString::number(text.x()), QString::number(text.y()), "click", "1" }));
+    QTest::qWait(300);
+    QVERIFY(x_.run("xdotool", { "key", "ctrl+e" }));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editorLog_), 5000);
+    QFile log(editorLog_);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(log.readAll()),
+        "1\n" + QFileInfo(ZELQ_PATH).absolutePath() + "/ZELQ.dat\n");
 }
 
 std::optional<int> TestEndToEnd::secondOnScreen(const char *name, QString *why) const
