@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -340,11 +341,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         && isAncestorOf(static_cast<QWidget *>(watched))) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (QAction *a : { mnuFileEdit, mnuFileUpdate, mnuFileDST, mnuViewSingle, mnuViewOnTop,
-                 mnuViewDST, mnuHelpHelp }) {
-            if (a->isEnabled() && a->shortcut() == pressed)
-                return true; // left unaccepted: the menu's shortcut takes the key
-        }
+        for (const QMenu *menu : {mnuEdit, mnuview, mnuHelp})
+            for (const QAction *a : menu->actions())
+                if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed)
+                    return true; // left unaccepted: the menu's shortcut takes the key
     }
     return QMainWindow::eventFilter(watched, event);
 }
