@@ -119,9 +119,10 @@ SystemTime recurringDate(const std::tm &wall)
     return d;
 }
 
-// The segment of the wanted kind nearest to now, the one holding now first.
-const Segment *nearest(const std::vector<Segment> &segments, std::time_t to, std::time_t now,
-                       bool isdst)
+// The segment of the wanted kind nearest to now, the one holding now first; only
+// segments that reach into [yearFrom, to) count.
+const Segment *nearest(const std::vector<Segment> &segments, std::time_t yearFrom, std::time_t to,
+                       std::time_t now, bool isdst)
 {
     const Segment *best = nullptr;
     std::time_t bestDistance = std::numeric_limits<std::time_t>::max();
@@ -130,6 +131,8 @@ const Segment *nearest(const std::vector<Segment> &segments, std::time_t to, std
             continue;
         const std::time_t begin = segments[i].begin;
         const std::time_t end = i + 1 < segments.size() ? segments[i + 1].begin : to;
+        if (end <= yearFrom)
+            continue;
         const std::time_t distance = now < begin ? begin - now : now >= end ? now - end + 1 : 0;
         if (distance < bestDistance) {
             bestDistance = distance;
@@ -159,15 +162,28 @@ std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
     jan1.tm_mday = 1;
     std::tm nextJan1 = jan1;
     nextJan1.tm_year += 1;
-    const std::time_t from = timegm(&jan1) - ScanStep;
+    const std::time_t yearFrom = timegm(&jan1) - ScanStep;
     const std::time_t to = timegm(&nextJan1) + ScanStep;
+    // The year before too, for the standard time a daylight time begun then departed from.
+    std::tm lastJan1 = jan1;
+    lastJan1.tm_year -= 1;
     std::vector<Segment> segments;
-    if (!scan(from, to, segments))
+    if (!scan(timegm(&lastJan1), to, segments))
         return TIME_ZONE_ID_INVALID;
 
     TimeZoneInformation r;
-    const Segment *standard = nearest(segments, to, now, false);
-    const Segment *daylight = nearest(segments, to, now, true);
+    const Segment *standard = nearest(segments, yearFrom, to, now, false);
+    const Segment *daylight = nearest(segments, yearFrom, to, now, true);
+    if (current.isdst && standard) {
+        // Daylight time counts from the standard time it left, not from a new standard
+        // time that a zone giving up DST keeps after it.
+        for (std::size_t i = segments.size(); i-- > 0;) {
+            if (segments[i].begin <= now && !segments[i].state.isdst) {
+                standard = &segments[i];
+                break;
+            }
+        }
+    }
     if (!standard || !daylight) {
         // No daylight time this year: the time in effect is the standard time.
         r.Bias = -minutes(current.gmtoff);

@@ -162,6 +162,11 @@ void TestSystemZone::record_data()
         {"Antarctica/Troll", "2026-07-15", 0, -120, 2, "+00 +02", "3/0/5 01:00", "10/0/5 03:00"},
         // DST given up in 2019: no daylight time in the year asked about.
         {"America/Sao_Paulo", "2026-01-15", 180, 0, 0, "-03 -03", "0/0/0 00:00", "0/0/0 00:00"},
+        // The last summer before staying on summer time as the new standard time (from
+        // 1 November 2026): daylight time still counts from PST, not from the later MST.
+        {"America/Vancouver", "2026-07-15", 480, -60, 2, "PST PDT", "3/0/2 02:00", "11/0/1 02:00"},
+        // A summer time begun the year before, kept as standard time from March 2025.
+        {"America/Coyhaique", "2025-01-15", 240, -60, 2, "-04 -03", "0/0/0 00:00", "3/4/3 00:00"},
     };
     for (const Row &r : rows)
         QTest::addRow("%s@%s", r.tz, r.day)
