@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes the shipped location data file, resources/program/ZELQ.dat, from the system's
 tz database (/usr/share/zoneinfo): one record per place, with the place's standard UTC
-offset and its DST change in minutes as the database gives them for the current year
-(0 where the place keeps one offset all year).
+offset and its DST change in minutes as the database gives them today: the rules in
+force over the year from today (0 where the place keeps one offset all that year), so a
+place that has just given up DST is listed with the time it keeps.
 
-Every standard offset that some inhabited zone uses this year is covered: when the list
+Every standard offset that some inhabited zone uses in that year is covered: when the list
 below has no place for one, the zone's own city is added.
 
     python3 scripts/make-catalogue.py [output]
@@ -89,11 +90,12 @@ REGIONS = ("Africa/", "America/", "Antarctica/", "Asia/", "Atlantic/", "Australi
            "Europe/", "Indian/", "Pacific/")
 
 
-def offsets(key, year):
-    """(standard offset, DST change) in minutes over the year: the smaller of the zone's
-    offsets is its standard time, the difference to the larger its DST change."""
+def offsets(key, today):
+    """(standard offset, DST change) in minutes over the year from today: the smaller of
+    the zone's offsets is its standard time, the difference to the larger its DST change."""
     zone = zoneinfo.ZoneInfo(key)
-    start = datetime.datetime(year, 1, 1, 12, tzinfo=datetime.timezone.utc)
+    start = datetime.datetime(today.year, today.month, today.day, 12,
+                              tzinfo=datetime.timezone.utc)
     seen = set()
     for day in range(0, 366):
         t = (start + datetime.timedelta(days=day)).astimezone(zone)
@@ -104,8 +106,8 @@ def offsets(key, year):
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else \
         Path(__file__).resolve().parent.parent / "resources" / "program" / "ZELQ.dat"
-    year = datetime.date.today().year
-    records = {name: offsets(key, year) for name, key in PLACES}
+    today = datetime.date.today()
+    records = {name: offsets(key, today) for name, key in PLACES}
 
     # Morocco's standard time is +01:00, left for an hour during Ramadan.
     if "Casablanca" in records and records["Casablanca"] == (0, 60):
@@ -115,7 +117,7 @@ def main():
     for key in sorted(zoneinfo.available_timezones()):
         if not key.startswith(REGIONS):
             continue
-        std, dst = offsets(key, year)
+        std, dst = offsets(key, today)
         if std not in covered:
             name = key.rsplit("/", 1)[1].replace("_", " ")
             records[name] = (std, dst)
