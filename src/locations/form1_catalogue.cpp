@@ -3,12 +3,12 @@
 // and locationtable.h; this file only moves their results into the widgets.
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "core/messages.h"
 #include "locations/datafile.h"
 #include "locations/editorcommand.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStringListModel>
 
@@ -59,14 +59,14 @@ void Form1::ReadDataFile()
 
     const QString warning = dataFileWarning(DataPath, file.error, parsed.report);
     if (!warning.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("Vintora"), warning);
+        showWarning(this, warning);
 }
 
 void Form1::Command2_Click()
 {
     const EditorCommand command = editorCommand(EditorSetting, DataPath);
     if (!startEditor(command))
-        QMessageBox::warning(this, QStringLiteral("Vintora"),
+        showWarning(this,
             QStringLiteral("The editor \"%1\" could not be started to edit %2.")
                 .arg(command.program, DataPath));
 }

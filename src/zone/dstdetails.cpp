@@ -5,7 +5,7 @@
 #include "core/outersize.h"
 #include "core/twips.h"
 #include "zone/localzoneinput.h"
-#include "zone/zonemessages.h"
+#include "core/messages.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -122,7 +122,7 @@ void DSTDetails::Command1_Click()
 void DSTDetails::Command2_Click()
 {
     if (clocks.AutoDst) {
-        showZoneWarning(this, QStringLiteral(
+        showWarning(this, QStringLiteral(
                                   "Automatic DST is set for Vintora. These changes will have no effect."));
         reject();
         return;
@@ -130,7 +130,7 @@ void DSTDetails::Command2_Click()
     const auto read = readManualZone(Text1[0]->text(), Text1[1]->text(), Check1->isChecked());
     if (const auto *refusal = std::get_if<FieldRefusal>(&read)) {
         // Nothing is written and the dialog stays, with what was typed.
-        showZoneWarning(this, refusal->message);
+        showWarning(this, refusal->message);
         Text1[refusal->field]->setFocus(Qt::OtherFocusReason);
         Text1_GotFocus(refusal->field);
         return;

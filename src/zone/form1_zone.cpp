@@ -3,7 +3,7 @@
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "zone/dstdetails.h"
-#include "zone/zonemessages.h"
+#include "core/messages.h"
 
 #include <QAction>
 
@@ -36,7 +36,7 @@ void Form1::ReadSystemZone()
 
 void Form1::mnuViewDST_Click()
 {
-    if (!askZoneYesNo(this, QStringLiteral("Are you sure you wish to change the Automatic DST mode?")))
+    if (!askYesNo(this, QStringLiteral("Are you sure you wish to change the Automatic DST mode?")))
         return;
     mnuViewDST->setChecked(!mnuViewDST->isChecked());
     // LocalToUtc stays as it is either way, until the local zone dialog next closes.

@@ -1,16 +1,16 @@
-#include "zone/zonemessages.h"
+#include "core/messages.h"
 
 #include <QMessageBox>
 
 namespace vintora {
 
-void showZoneWarning(QWidget *parent, const QString &text)
+void showWarning(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vintora"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-bool askZoneYesNo(QWidget *parent, const QString &text)
+bool askYesNo(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vintora"), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
