@@ -202,6 +202,7 @@ std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
         std::swap(standard, daylight);
     const auto isDaylight = [negative](const ZoneState &s) { return s.isdst != negative; };
 
+    // Each time's offset rounds by itself, so either time's clock is at its nearest minute.
     r.Bias = -minutes(standard->state.gmtoff);
     r.DaylightBias = -(minutes(daylight->state.gmtoff) - minutes(standard->state.gmtoff));
     setName(r.StandardName, standard->state.abbreviation);

@@ -340,6 +340,8 @@ void TestSystemZone::record_data()
          "0/0/0 00:00"},
         {Own, "Own/Minus61m30s", "2026-01-15", 62, 0, 0, "-61m30 -61m30", "0/0/0 00:00",
          "0/0/0 00:00"},
+        {Own, "Own/Plus60m30sDst", "2026-07-15", -60, -46, 2, "S6030 D10530", "3/0/5 02:00",
+         "10/0/5 03:00"},
     };
     for (const Row &r : rows)
         QTest::addRow("%s@%s", *r.tz ? r.tz : "(empty)", r.when)
