@@ -101,21 +101,14 @@ int printStartUp(int argc, char *argv[])
     return 0;
 }
 
-// The zones of ownzones.zi, compiled once for the whole run.
-QTemporaryDir *ownZones = nullptr;
-
-QString ownZoneDir()
-{
-    return ownZones->filePath(QStringLiteral("zoneinfo"));
-}
-
-bool haveZone(Source source, const QString &tz)
+// ownZoneDir: where the zones of ownzones.zi were compiled to.
+bool haveZone(const QString &ownZoneDir, Source source, const QString &tz)
 {
     switch (source) {
     case Source::Database:
         return QFile::exists(qEnvironmentVariable("TZDIR", "/usr/share/zoneinfo") + '/' + tz);
     case Source::Own:
-        return QFile::exists(ownZoneDir() + '/' + tz);
+        return QFile::exists(ownZoneDir + '/' + tz);
     case Source::NoFile:
         return true;
     }
@@ -132,13 +125,14 @@ qint64 instant(const QString &when)
     return QDateTime::fromString(when, Qt::ISODate).toSecsSinceEpoch();
 }
 
-QStringList runChild(const QString &mode, Source source, const QString &tz, const QString &when)
+QStringList runChild(const QString &ownZoneDir, const QString &mode, Source source,
+                     const QString &tz, const QString &when)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TZ", tz);
     if (source == Source::Own)
-        env.insert("TZDIR", ownZoneDir());
+        env.insert("TZDIR", ownZoneDir);
     if (isInstant(when)) {
         // Seconds since the epoch, so that an hour that a change back repeats is no
         // question; without "@" the clock stands still at them.
@@ -170,13 +164,17 @@ class TestSystemZone : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void record_data();
     void record();
     void startUp_data();
     void startUp();
     void cell_data();
     void cell();
+
+private:
+    // The zones of ownzones.zi, compiled once for the whole run.
+    QTemporaryDir ownZones_;
+    QString ownZoneDir() const { return ownZones_.filePath(QStringLiteral("zoneinfo")); }
 };
 
 void TestSystemZone::initTestCase()
@@ -186,20 +184,13 @@ void TestSystemZone::initTestCase()
     if (zic.isEmpty())
         zic = QStandardPaths::findExecutable("zic", {"/usr/sbin", "/sbin"});
     QVERIFY2(!zic.isEmpty(), "zic not found");
-    ownZones = new QTemporaryDir;
-    QVERIFY(ownZones->isValid());
+    QVERIFY(ownZones_.isValid());
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(zic, {"-d", ownZoneDir(), VINTORA_OWN_ZONES});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
-}
-
-void TestSystemZone::cleanupTestCase()
-{
-    delete ownZones;
-    ownZones = nullptr;
 }
 
 void TestSystemZone::record_data()
@@ -354,9 +345,9 @@ void TestSystemZone::record()
     QFETCH(Source, source);
     QFETCH(QString, tz);
     QFETCH(QString, when);
-    if (!haveZone(source, tz))
+    if (!haveZone(ownZoneDir(), source, tz))
         QSKIP("zone file missing from this machine");
-    const QStringList out = runChild("--record", source, tz, when);
+    const QStringList out = runChild(ownZoneDir(), "--record", source, tz, when);
     QCOMPARE(out.size(), 10);
     QVERIFY(clockWas(out, when)); // the fixed clock is in force
     QTEST(out[2].toInt(), "bias");
@@ -434,9 +425,9 @@ void TestSystemZone::startUp()
     QFETCH(QString, tz);
     QFETCH(QString, when);
     QFETCH(bool, dstOn);
-    if (!haveZone(source, tz))
+    if (!haveZone(ownZoneDir(), source, tz))
         QSKIP("zone file missing from this machine");
-    const QStringList out = runChild("--startup", source, tz, when);
+    const QStringList out = runChild(ownZoneDir(), "--startup", source, tz, when);
     QCOMPARE(out.size(), 13);
     QVERIFY(clockWas(out, when));
     QCOMPARE(out[2], QString("auto"));
