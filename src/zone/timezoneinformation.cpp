@@ -1,7 +1,8 @@
 #include "zone/timezoneinformation.h"
 
+#include "core/rounding.h"
+
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -83,9 +84,11 @@ bool scan(std::time_t from, std::time_t to, std::vector<Segment> &segments)
     return true;
 }
 
+// Offsets with seconds (zones of local mean time) round like every other value of the
+// program, halves to even: 60.5 minutes give 60, 61.5 give 62.
 std::int32_t minutes(long seconds)
 {
-    return static_cast<std::int32_t>(std::lround(double(seconds) / 60.0));
+    return static_cast<std::int32_t>(roundHalfEven(double(seconds) / 60.0));
 }
 
 void setName(std::array<char16_t, 32> &name, const std::string &text)
@@ -199,6 +202,7 @@ std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
         std::swap(standard, daylight);
     const auto isDaylight = [negative](const ZoneState &s) { return s.isdst != negative; };
 
+    // Each time's offset rounds by itself, so either time's clock is at its nearest minute.
     r.Bias = -minutes(standard->state.gmtoff);
     r.DaylightBias = -(minutes(daylight->state.gmtoff) - minutes(standard->state.gmtoff));
     setName(r.StandardName, standard->state.abbreviation);

@@ -1,7 +1,8 @@
 // The zone record in the layout the Windows API gives it, filled on Linux from the tz
 // database. Sign conventions are the Windows ones: Bias is minutes to add to local
 // standard time to reach UTC (west positive), DaylightBias the change of Bias while
-// daylight time is in effect (-60 in most zones). ReadSystemZone reads it into cell 0.
+// daylight time is in effect (-60 in most zones). Offsets with seconds round to whole
+// minutes, halves to even. ReadSystemZone reads it into cell 0.
 #pragma once
 
 #include <array>
