@@ -489,7 +489,8 @@ void TestCatalogue::problemsInOneBox()
     QCOMPARE(boxes_->texts.size(), 1);
     const QString text = boxes_->texts.takeFirst();
     QVERIFY2(text.contains("on line 4, is incomplete"), qPrintable(text));
-    QVERIFY2(text.contains("on lines 1, 2: such a value counts as 0"), qPrintable(text));
+    QVERIFY2(text.contains("On lines 1, 2, an offset or DST change is not a number"),
+             qPrintable(text));
     QCOMPARE(w->Locations.LocCount, 3);
     QCOMPARE(w->Combo1[0]->count(), 4);
     // A value that is no number counts as 0 where it is used; the ticks go on, silently.
