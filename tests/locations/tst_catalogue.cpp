@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -65,12 +66,16 @@ public:
             titles << box->windowTitle();
             texts << box->text();
             icons << box->icon();
+            if (onBox)
+                onBox();
             box->button(QMessageBox::Ok)->click();
         });
         timer_.start(5);
     }
     QStringList titles, texts;
     QList<QMessageBox::Icon> icons;
+    // Runs while a box shows, to see what the window shows behind it.
+    std::function<void()> onBox;
 
 private:
     QTimer timer_;
@@ -95,6 +100,13 @@ private slots:
     void busyCopiesButDrawsNothing();
     void updateAfterNameRemoved();
     void updateAfterOffsetChanged();
+    void updateKeepsPlacesWhenUnreadable_data();
+    void updateKeepsPlacesWhenUnreadable();
+    void updateWarnsAfterPutBack();
+    void updateKeepsNamesOfMixedEncodings();
+    void longName();
+    void dstRounding_data();
+    void dstRounding();
     void badFiles_data();
     void badFiles();
     void problemsInOneBox();
@@ -428,6 +440,164 @@ void TestCatalogue::updateAfterOffsetChanged()
         w->Combo1[2]->findChildren<QAbstractItemModel *>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
+void TestCatalogue::updateKeepsPlacesWhenUnreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing") << "missing"
+                             << "cannot be read: No such file or directory";
+    QTest::addRow("folder") << "folder"
+                            << "cannot be read: it is a folder, not a file";
+    QTest::addRow("unreadable") << "unreadable"
+                                << "cannot be read: Permission denied";
+    QTest::addRow("binary") << "binary"
+                            << "is not a text file";
+}
+
+void TestCatalogue::updateKeepsPlacesWhenUnreadable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind == "unreadable" && geteuid() == 0)
+        QSKIP("root reads every file");
+    auto w = open(Fixture);
+    const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
+    for (int k = 0; k < 4; ++k)
+        w->Combo1[k]->setEditText(chosen[k]);
+    w->DST[3]->setValue(1);
+    const ClockTable before = clocks_;
+
+    // An editor saving by delete and rename: for a moment the file is not there.
+    const QString path = w->DataPath;
+    QVERIFY(QFile::remove(path));
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == "unreadable")
+        QVERIFY(writeFile(path, Fixture) && QFile::setPermissions(path, QFileDevice::WriteOwner));
+    else if (kind == "binary")
+        QVERIFY(writeFile(path, QByteArray("\x7f"
+                                           "ELF\0\0",
+                                           6)));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(boxes_->texts.size(), 1);
+    const QString text = boxes_->texts.takeFirst();
+    QVERIFY2(text.contains(path + " " + reason), qPrintable(text));
+    QVERIFY2(text.contains("The locations loaded before are kept"), qPrintable(text));
+    QCOMPARE(w->Locations.LocCount, 7);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(w->Combo1[k]->count(), 8);
+        QCOMPARE(w->Combo1[k]->currentText(), chosen[k]);
+        QCOMPARE(clocks_.UtcOffset[k + 1], before.UtcOffset[k + 1]);
+        QCOMPARE(clocks_.DstBias[k + 1], before.DstBias[k + 1]);
+    }
+    QCOMPARE(w->DST[3]->value(), 1);
+    QVERIFY(!w->Busy);
+
+    // The file is back, with one change: every picker keeps its place.
+    if (kind == "folder")
+        QVERIFY(QDir().rmdir(path));
+    QFile::remove(path);
+    QByteArray changed = Fixture;
+    changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
+    QVERIFY(writeFile(path, changed));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(w->Combo1[k]->currentText(), chosen[k]);
+    QCOMPARE(clocks_.UtcOffset[3], Variant(350));
+    QCOMPARE(clocks_.DstBias[3], 15);
+    w->Timer_Timer();
+    QCOMPARE(w->HomeDigitalTime[3]->text(), QString("01/07/2026 20:10"));
+}
+
+void TestCatalogue::updateWarnsAfterPutBack()
+{
+    auto w = open(Fixture);
+    const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
+    for (int k = 0; k < 4; ++k)
+        w->Combo1[k]->setEditText(chosen[k]);
+    QVERIFY(writeFile(w->DataPath, Fixture + "Oslo,60"));
+    QStringList shown;
+    QList<Variant> offsets;
+    bool busy = true;
+    boxes_->onBox = [&] {
+        for (int k = 0; k < 4; ++k) {
+            shown << w->Combo1[k]->currentText();
+            offsets << clocks_.UtcOffset[k + 1];
+        }
+        busy = w->Busy;
+    };
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY(boxes_->texts.takeFirst().contains("on line 9, is incomplete"));
+    // Behind the box the window already shows the places again, ticking.
+    QCOMPARE(shown, chosen);
+    QCOMPARE(offsets, QList<Variant>({Variant(540), Variant(330), Variant(345), Variant(60)}));
+    QVERIFY(!busy);
+    QCOMPARE(w->Combo1[0]->count(), 9);
+}
+
+void TestCatalogue::updateKeepsNamesOfMixedEncodings()
+{
+    auto w = open(Fixture
+                  + "Z\xC3\xBCrich,60,60\r\nK\xC3\xB8"
+                    "benhavn,60,60\r\n");
+    w->Combo1[0]->setEditText(QString::fromUtf8("Z\u00fcrich"));
+    w->Combo1[1]->setEditText(QString::fromUtf8("K\u00f8benhavn"));
+    // One record added by a program that writes the old code page.
+    QVERIFY(writeFile(w->DataPath, Fixture
+                                       + "Z\xC3\xBCrich,60,60\r\nS\xE3o Paulo,-180,0\r\nK\xC3\xB8"
+                                         "benhavn,60,60\r\n"));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(w->Combo1[0]->currentText(), QString::fromUtf8("Z\u00fcrich"));
+    QCOMPARE(w->Combo1[1]->currentText(), QString::fromUtf8("K\u00f8benhavn"));
+    QCOMPARE(clocks_.UtcOffset[1], Variant(60));
+    w->Combo1[2]->setEditText(QString::fromUtf8("S\u00e3o Paulo"));
+    QCOMPARE(clocks_.UtcOffset[3], Variant(-180));
+}
+
+void TestCatalogue::longName()
+{
+    // Beyond a line edit's default of 32,767 characters, and first in the list.
+    const QString name = "A" + QString(40000, u'a');
+    auto w = open(name.toUtf8() + ",600,0\r\n" + Fixture);
+    QCOMPARE(w->Combo1[0]->currentText(), name);
+    QCOMPARE(clocks_.UtcOffset[1], Variant(600));
+    w->Combo1[0]->setEditText("Tokyo");
+    w->Combo1[0]->setEditText(name);
+    QCOMPARE(w->Combo1[0]->currentText(), name);
+    QCOMPARE(clocks_.UtcOffset[1], Variant(600));
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 00:05"));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(w->Combo1[0]->currentText(), name);
+    QCOMPARE(clocks_.UtcOffset[1], Variant(600));
+}
+
+void TestCatalogue::dstRounding_data()
+{
+    // Halves to the even neighbour on both sides of zero, as the picker copies them.
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("bias");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("60.5") << "Up" << 60 << "01/07/2026 15:05";
+    QTest::addRow("61.5") << "Odd" << 62 << "01/07/2026 15:07";
+    QTest::addRow("-60.5") << "Down" << -60 << "01/07/2026 13:05";
+    QTest::addRow("-61.5") << "Odd down" << -62 << "01/07/2026 13:03";
+    QTest::addRow("text 61.5") << "Text" << 62 << "01/07/2026 15:07";
+}
+
+void TestCatalogue::dstRounding()
+{
+    QFETCH(QString, place);
+    QFETCH(int, bias);
+    QFETCH(QString, shown);
+    auto w = open("Up,0,60.5\r\nOdd,0,61.5\r\nDown,0,-60.5\r\nOdd down,0,-61.5\r\n"
+                  "Text,0,\" 61.5\"\r\n");
+    w->DST[2]->setValue(1);
+    w->Combo1[1]->setEditText(place);
+    QCOMPARE(clocks_.DstBias[2], bias);
+    QCOMPARE(w->HomeDigitalTime[2]->text(), shown);
+}
+
 void TestCatalogue::badFiles_data()
 {
     QTest::addColumn<QString>("kind");
@@ -485,14 +655,18 @@ void TestCatalogue::badFiles()
 
 void TestCatalogue::problemsInOneBox()
 {
-    auto w = open("Paris,60,sixty\r\nTokyo,nine,0\r\nLima,-300,0\r\nOslo,60");
+    auto w = open("Paris,60,sixty\r\nTokyo,nine,0\r\nFar,1e300,0\r\nLima,-300,0\r\nOslo,60");
     QCOMPARE(boxes_->texts.size(), 1);
     const QString text = boxes_->texts.takeFirst();
-    QVERIFY2(text.contains("on line 4, is incomplete"), qPrintable(text));
-    QVERIFY2(text.contains("On lines 1, 2, an offset or DST change is not a number"),
+    QVERIFY2(text.contains("on line 5, is incomplete"), qPrintable(text));
+    QVERIFY2(text.contains("On lines 1, 2, 3, an offset or DST change is not a number"),
              qPrintable(text));
-    QCOMPARE(w->Locations.LocCount, 3);
-    QCOMPARE(w->Combo1[0]->count(), 4);
+    QCOMPARE(w->Locations.LocCount, 4);
+    QCOMPARE(w->Combo1[0]->count(), 5);
+    // A number that would carry the date out of range counts as 0 too: the cell shows UTC.
+    w->Combo1[0]->setEditText("Far");
+    QCOMPARE(clocks_.UtcOffset[1], Variant(1e300));
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
     // A value that is no number counts as 0 where it is used; the ticks go on, silently.
     w->Combo1[0]->setEditText("Tokyo");
     QCOMPARE(clocks_.UtcOffset[1], Variant("nine"));
