@@ -126,6 +126,19 @@ void noteBadLine(QList<int> &lines, int line)
         lines.append(line);
 }
 
+// "3, 6, 9", the first ten of many lines and how many more.
+QString lineList(const QList<int> &lines)
+{
+    constexpr int Shown = 10;
+    QStringList shown;
+    for (int i = 0; i < qMin<qsizetype>(Shown, lines.size()); ++i)
+        shown << QString::number(lines[i]);
+    QString list = shown.join(QStringLiteral(", "));
+    if (lines.size() > Shown)
+        list += QStringLiteral(" and %1 more").arg(lines.size() - Shown);
+    return list;
+}
+
 } // namespace
 
 QString fromWindows1252(QByteArrayView bytes)
@@ -230,6 +243,8 @@ ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now)
         if (!usableDst(d, now))
             noteBadLine(report.badNumberLines, fields[2].line);
         names.append(decode(fields[0].bytes));
+        if (names.last().size() > MaxNameLength)
+            report.longNameLines.append(fields[0].line);
         offsets.append(o);
         dsts.append(d);
     }
@@ -343,21 +358,22 @@ QString dataFileWarning(const QString &path, const QString &readError, const Dat
         points << QStringLiteral("The last record, on line %1, is incomplete: its missing "
                                  "values are empty.")
                       .arg(report.incompleteLine);
-    if (!report.badNumberLines.isEmpty()) {
-        constexpr int Shown = 10;
-        QStringList lines;
-        for (int i = 0; i < qMin<qsizetype>(Shown, report.badNumberLines.size()); ++i)
-            lines << QString::number(report.badNumberLines[i]);
-        QString list = lines.join(QStringLiteral(", "));
-        if (report.badNumberLines.size() > Shown)
-            list += QStringLiteral(" and %1 more").arg(report.badNumberLines.size() - Shown);
+    if (!report.longNameLines.isEmpty()) {
+        const bool one = report.longNameLines.size() == 1;
+        points << QStringLiteral("The name%1 on line%1 %2 %3 longer than the %4 characters a "
+                                 "picker can hold, so %5 cannot be chosen.")
+                      .arg(one ? QString() : QStringLiteral("s"), lineList(report.longNameLines),
+                           one ? QStringLiteral("is") : QStringLiteral("are"))
+                      .arg(MaxNameLength)
+                      .arg(one ? QStringLiteral("it") : QStringLiteral("they"));
+    }
+    if (!report.badNumberLines.isEmpty())
         points << QStringLiteral("On line%1 %2, an offset or DST change is not a number, or is "
                                  "a number that cannot be used (a DST change beyond 32 bits, "
                                  "or a value that would carry the date outside the years 100 "
                                  "to 9999): such a value counts as 0.")
                       .arg(report.badNumberLines.size() > 1 ? QStringLiteral("s") : QString(),
-                           list);
-    }
+                           lineList(report.badNumberLines));
     return QStringLiteral("The location data file %1 was loaded with problems:\n\n%2")
         .arg(where, points.join(QStringLiteral("\n\n")));
 }

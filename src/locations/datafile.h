@@ -23,6 +23,7 @@ struct DataFileReport {
     int incompleteLine = 0; // the line where an incomplete last record begins
     int leftOut = 0; // records beyond MaxLocations, not loaded
     QList<int> badNumberLines; // lines with an offset or DST change that is no usable number
+    QList<int> longNameLines;  // lines of names beyond MaxNameLength, which no picker can hold
     // A double quote never closed, which made the rest of the file one field: the line
     // it stands on, and which field of its record it opens (0 name, 1 offset, 2 DST change).
     int openQuoteLine = 0;
@@ -30,7 +31,7 @@ struct DataFileReport {
     bool isClean() const
     {
         return !notText && incompleteLine == 0 && leftOut == 0 && badNumberLines.isEmpty()
-               && openQuoteLine == 0;
+               && longNameLines.isEmpty() && openQuoteLine == 0;
     }
 };
 

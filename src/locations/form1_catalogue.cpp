@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QStringListModel>
 
-#include <limits>
-
 namespace vintora {
 
 void Form1::wireLocations()
@@ -31,9 +29,8 @@ void Form1::wireLocations()
         picker->setCompleter(nullptr);
         // Sizing to the contents would measure every name of a long list on first show.
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        // A line edit cuts its text at 32,767 characters by default, so a longer name
-        // could never be chosen; the table sets no limit, nor does the picker.
-        picker->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+        // The load's warning names any name longer than this.
+        picker->lineEdit()->setMaxLength(MaxNameLength);
         connect(picker, &QComboBox::editTextChanged, this, [this, k] { pickerTextChanged(k); });
         connect(picker, &QComboBox::activated, this, [this, k] { Combo1_Click(k); });
     }

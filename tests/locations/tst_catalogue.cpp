@@ -557,19 +557,35 @@ void TestCatalogue::updateKeepsNamesOfMixedEncodings()
 
 void TestCatalogue::longName()
 {
-    // Beyond a line edit's default of 32,767 characters, and first in the list.
-    const QString name = "A" + QString(40000, u'a');
-    auto w = open(name.toUtf8() + ",600,0\r\n" + Fixture);
-    QCOMPARE(w->Combo1[0]->currentText(), name);
-    QCOMPARE(clocks_.UtcOffset[1], Variant(600));
-    w->Combo1[0]->setEditText("Tokyo");
-    w->Combo1[0]->setEditText(name);
-    QCOMPARE(w->Combo1[0]->currentText(), name);
+    // A picker holds a name of MaxNameLength characters; the load's warning names the
+    // line of a longer one, which the picker's text field cuts short.
+    const QString atLimit = "Y" + QString(MaxNameLength - 1, u'y');
+    const QString beyond = "Z" + QString(MaxNameLength, u'z');
+    auto w = open(Fixture + atLimit.toUtf8() + ",600,0\r\n" + beyond.toUtf8() + ",660,0\r\n");
+    QCOMPARE(boxes_->texts.size(), 1);
+    const QString text = boxes_->texts.takeFirst();
+    QVERIFY2(text.contains("The name on line 10 is longer than the 32767 characters a picker "
+                           "can hold, so it cannot be chosen."),
+             qPrintable(text.left(500)));
+    QVERIFY2(!text.contains("line 9"), qPrintable(text.left(500)));
+
+    w->Combo1[0]->setEditText(atLimit);
+    QCOMPARE(w->Combo1[0]->currentText(), atLimit);
     QCOMPARE(clocks_.UtcOffset[1], Variant(600));
     QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 00:05"));
     QTest::mouseClick(w->Command3, Qt::LeftButton);
-    QCOMPARE(w->Combo1[0]->currentText(), name);
+    boxes_->texts.clear();
+    QCOMPARE(w->Combo1[0]->currentText(), atLimit);
     QCOMPARE(clocks_.UtcOffset[1], Variant(600));
+
+    // The longer one, chosen from the list, falls back like any text that is no name.
+    QComboBox *c = w->Combo1[1];
+    const int row = c->findText(beyond, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QCOMPARE(row, c->count() - 1);
+    c->setCurrentIndex(row);
+    emit c->activated(row);
+    QCOMPARE(c->currentText(), QString("Adelaide"));
+    QCOMPARE(clocks_.UtcOffset[2], Variant(570));
 }
 
 void TestCatalogue::dstRounding_data()

@@ -429,6 +429,15 @@ void TestDataFile::warningText()
     QVERIFY(dataFileWarning(path, {}, r)
                 .contains("On line 7, an offset or DST change is not a number, or is a number "
                           "that cannot be used"));
+    r = {};
+    r.longNameLines = {4, 8};
+    QVERIFY(dataFileWarning(path, {}, r)
+                .contains("The names on lines 4, 8 are longer than the 32767 characters a "
+                          "picker can hold, so they cannot be chosen."));
+    const ParsedDataFile longNames = parseDataFile(QByteArray(MaxNameLength, 'a') + ",0,0\n"
+                                                   + QByteArray(MaxNameLength + 1, 'b') + ",0,0\n\""
+                                                   + QByteArray(MaxNameLength + 1, 'c'));
+    QCOMPARE(longNames.report.longNameLines, QList<int>({2, 3}));
     // Counts as a person writes them.
     r = {};
     r.leftOut = 1;
