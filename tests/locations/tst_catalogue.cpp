@@ -111,6 +111,7 @@ private slots:
     void badFiles();
     void problemsInOneBox();
     void fullCatalogue();
+    void longRunOfLineEnds();
     void editDataFile();
     void editorCannotStart();
 
@@ -711,6 +712,23 @@ void TestCatalogue::fullCatalogue()
     QCOMPARE(w->Combo1[3]->count(), MaxLocations);
     QCOMPARE(w->Combo1[3]->itemText(0), QString("Place 10"));
     QCOMPARE(w->Combo1[0]->currentText(), QString("Place 10"));
+}
+
+void TestCatalogue::longRunOfLineEnds()
+{
+    // 600 KB of places, 300,000 line ends and one more record: tens of milliseconds here,
+    // where rescanning the rest of the file at each record took over six seconds.
+    QByteArray bytes;
+    while (bytes.size() < 600 * 1024)
+        bytes += Fixture;
+    bytes += QByteArray(300000, '\n') + "Last,0,0\r\n";
+    QElapsedTimer time;
+    time.start();
+    auto w = open(bytes);
+    QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY(boxes_->texts.takeFirst().contains("were left out"));
+    QCOMPARE(w->Combo1[0]->count(), MaxLocations);
 }
 
 void TestCatalogue::editDataFile()
