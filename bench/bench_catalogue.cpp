@@ -1,6 +1,7 @@
 // Load time of a full location data file (32,767 records): ReadDataFile on the real
 // main window (read, parse, sort, fill the four pickers), against a plain parse of the
-// same bytes (lines split at commas into texts) as the yardstick.
+// same bytes (lines split at commas into texts) as the yardstick. Then a file that is
+// mostly one run of line ends, which must cost no more than its size.
 #include "app/clocktable.h"
 #include "app/form1.h"
 #include "locations/datafile.h"
@@ -9,7 +10,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +49,19 @@ QByteArray catalogue()
             + QByteArray::number(n % 1500 - 720) + "," + QByteArray::number(n % 2 * 60) + "\r\n";
     }
     return b;
+}
+
+// The shipped catalogue repeated to some 600 KB, 300,000 line ends, and one more record.
+QByteArray blankRun()
+{
+    QFile shipped(QStringLiteral(SHIPPED_CATALOGUE));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray one = shipped.readAll();
+    QByteArray b;
+    while (b.size() < 600 * 1024)
+        b += one;
+    return b + QByteArray(300000, '\n') + "Last,0,0\r\n";
 }
 
 } // namespace
@@ -100,5 +116,32 @@ int main(int argc, char *argv[])
     std::printf("  Update Data (+ 4 lookups)              %8.1f ms  (%.1fx plain)\n", update,
         update / plain);
     std::printf("  opening a picker's list                %8.1f ms\n", popup);
+
+    const QByteArray blanks = blankRun();
+    if (blanks.isEmpty() || f.open(QIODevice::WriteOnly | QIODevice::Truncate) == false
+        || f.write(blanks) != blanks.size())
+        return 1;
+    f.close();
+    const double blankParse = medianMs([&] { sink += parseDataFile(blanks).table.LocCount; });
+    // The file holds more records than the table: the load's warning is answered at once.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    answer.start(0);
+    const double blankLoad = medianMs([&] { w.ReadDataFile(); });
+    answer.stop();
+    const double blankPlain = medianMs([&] {
+        const QList<QByteArray> lines = blanks.split('\n');
+        for (const QByteArray &line : lines)
+            sink += QString::fromUtf8(line.trimmed()).split(u',').size();
+    });
+    std::printf("shipped catalogue to 600 KB, 300,000 line ends, one record: %lld bytes\n",
+        qint64(blanks.size()));
+    std::printf("  plain parse (split lines and commas)   %8.1f ms\n", blankPlain);
+    std::printf("  parseDataFile                          %8.1f ms  (%.1fx plain)\n", blankParse,
+        blankParse / blankPlain);
+    std::printf("  ReadDataFile (+ sort, 4 pickers, box)  %8.1f ms\n", blankLoad);
     return sink == 0;
 }

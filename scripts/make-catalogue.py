@@ -6,7 +6,8 @@ force over the year from today (0 where the place keeps one offset all that year
 place that has just given up DST is listed with the time it keeps.
 
 Every standard offset that some inhabited zone uses in that year is covered: when the list
-below has no place for one, the zone's own city is added.
+below has no place for one, the zone's own city is added. A few places that are a time
+rather than a zone (UTC itself) are listed with fixed values.
 
     python3 scripts/make-catalogue.py [output]
 """
@@ -86,6 +87,13 @@ PLACES = [
     ("Zürich", "Europe/Zurich"),
 ]
 
+# Places that are a time rather than a zone: (name, standard offset, DST change). UTC
+# itself, and the time in which a deadline given "anywhere on Earth" ends last (UTC-12).
+FIXED = [
+    ("UTC", 0, 0),
+    ("Anywhere on Earth", -720, 0),
+]
+
 REGIONS = ("Africa/", "America/", "Antarctica/", "Asia/", "Atlantic/", "Australia/",
            "Europe/", "Indian/", "Pacific/")
 
@@ -108,6 +116,7 @@ def main():
         Path(__file__).resolve().parent.parent / "resources" / "program" / "ZELQ.dat"
     today = datetime.date.today()
     records = {name: offsets(key, today) for name, key in PLACES}
+    records.update({name: (std, dst) for name, std, dst in FIXED})
 
     # Morocco's standard time is +01:00, left for an hour during Ramadan.
     if "Casablanca" in records and records["Casablanca"] == (0, 60):

@@ -117,6 +117,10 @@ private:
     void Form_Unload();
     void keepTimerInPhase(bool restart);
 
+    // ReadDataFile without its warning, which is handed back for the caller to show.
+    // With keepOnFailure, a file that yields nothing at all leaves the table and the
+    // pickers as they were; false when they were kept.
+    bool loadDataFile(bool keepOnFailure, QString &warning);
     void pickerTextChanged(int index);
     void setPickerText(int index, const QString &text);
     void lookupAndCopy(int index);

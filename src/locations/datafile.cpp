@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -15,68 +14,71 @@
 namespace vintora {
 namespace {
 
-bool isBlank(QChar c)
+bool isBlank(char c)
 {
-    return c == u' ' || c == u'\t';
+    return c == ' ' || c == '\t';
 }
-bool isLineEnd(QChar c)
+bool isLineEnd(char c)
 {
-    return c == u'\r' || c == u'\n';
-}
-
-QString decodeText(QByteArrayView bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
+    return c == '\r' || c == '\n';
 }
 
-// Sequential reading of fields, keeping the line number for the warnings.
+// One field as it stands in the file, not yet decoded.
+struct RawField {
+    QByteArrayView bytes;
+    int line = 0;               // the line it starts on
+    bool unclosedQuote = false; // opened with a double quote that the file never closes
+};
+
+// Sequential reading of fields over the file's bytes. The separators are ASCII, and
+// neither UTF-8 nor Windows-1252 uses an ASCII byte for anything else, so fields are
+// found before they are decoded. Every byte is looked at once or twice.
 class FieldReader {
 public:
-    explicit FieldReader(QStringView text) : s_(text) {}
+    explicit FieldReader(QByteArrayView bytes) : s_(bytes)
+    {
+        // Where the last byte that is not a blank or a line end stands, found once: the
+        // test for the end of the records is then a comparison, not a scan of the rest.
+        contentEnd_ = s_.size();
+        while (contentEnd_ > 0 && (isBlank(s_[contentEnd_ - 1]) || isLineEnd(s_[contentEnd_ - 1])))
+            --contentEnd_;
+        if (s_.startsWith("\xEF\xBB\xBF"))
+            pos_ = 3;
+    }
 
     int line() const { return line_; }
 
     // True when nothing but blanks and line ends is left.
-    bool onlyBlanksLeft() const
-    {
-        for (qsizetype i = pos_; i < s_.size(); ++i) {
-            if (!isBlank(s_[i]) && !isLineEnd(s_[i]))
-                return false;
-        }
-        return true;
-    }
+    bool onlyBlanksLeft() const { return pos_ >= contentEnd_; }
 
-    // The next field, with the line it starts on; false when the file ends before it.
-    bool next(QString &value, int &fieldLine)
+    // The next field; false when the file ends before it.
+    bool next(RawField &f)
     {
         while (pos_ < s_.size() && isBlank(s_[pos_]))
             ++pos_;
         if (pos_ >= s_.size())
             return false;
-        fieldLine = line_;
-        if (s_[pos_] == u'"') {
+        f.line = line_;
+        f.unclosedQuote = false;
+        if (s_[pos_] == '"') {
             const qsizetype start = ++pos_;
-            while (pos_ < s_.size() && s_[pos_] != u'"')
+            while (pos_ < s_.size() && s_[pos_] != '"')
                 stepOver();
-            value = s_.sliced(start, pos_ - start).toString();
+            f.bytes = s_.sliced(start, pos_ - start);
             if (pos_ < s_.size())
                 ++pos_;
-            while (pos_ < s_.size() && s_[pos_] != u',' && !isLineEnd(s_[pos_]))
+            else
+                f.unclosedQuote = true;
+            while (pos_ < s_.size() && s_[pos_] != ',' && !isLineEnd(s_[pos_]))
                 ++pos_;
         } else {
             const qsizetype start = pos_;
-            while (pos_ < s_.size() && s_[pos_] != u',' && !isLineEnd(s_[pos_]))
+            while (pos_ < s_.size() && s_[pos_] != ',' && !isLineEnd(s_[pos_]))
                 ++pos_;
             qsizetype end = pos_;
             while (end > start && isBlank(s_[end - 1]))
                 --end;
-            value = s_.sliced(start, end - start).toString();
+            f.bytes = s_.sliced(start, end - start);
         }
         if (pos_ < s_.size())
             stepOver(); // the separator: a comma or one line end
@@ -84,33 +86,38 @@ public:
     }
 
 private:
-    // Moves past one character, or past CR LF as one line end.
+    // Moves past one byte, or past CR LF as one line end.
     void stepOver()
     {
-        const QChar c = s_[pos_++];
-        if (c == u'\r') {
-            if (pos_ < s_.size() && s_[pos_] == u'\n')
+        const char c = s_[pos_++];
+        if (c == '\r') {
+            if (pos_ < s_.size() && s_[pos_] == '\n')
                 ++pos_;
             ++line_;
-        } else if (c == u'\n') {
+        } else if (c == '\n') {
             ++line_;
         }
     }
 
-    QStringView s_;
+    QByteArrayView s_;
     qsizetype pos_ = 0;
+    qsizetype contentEnd_ = 0;
     int line_ = 1;
 };
 
-bool usableOffset(const Variant &v)
-{
-    return v.toNumber().has_value();
-}
-
-bool usableDst(const Variant &v)
+bool usableOffset(const Variant &v, DateValue now)
 {
     const auto n = v.toNumber();
-    return n && toInt32(*n).has_value();
+    return n && dateAddMinutes(now, *n).has_value();
+}
+
+bool usableDst(const Variant &v, DateValue now)
+{
+    const auto n = v.toNumber();
+    if (!n)
+        return false;
+    const auto bias = toInt32(*n);
+    return bias && dateAddMinutes(now, double(*bias)).has_value();
 }
 
 void noteBadLine(QList<int> &lines, int line)
@@ -119,48 +126,131 @@ void noteBadLine(QList<int> &lines, int line)
         lines.append(line);
 }
 
+// "3, 6, 9", the first ten of many lines and how many more.
+QString lineList(const QList<int> &lines)
+{
+    constexpr int Shown = 10;
+    QStringList shown;
+    for (int i = 0; i < qMin<qsizetype>(Shown, lines.size()); ++i)
+        shown << QString::number(lines[i]);
+    QString list = shown.join(QStringLiteral(", "));
+    if (lines.size() > Shown)
+        list += QStringLiteral(" and %1 more").arg(lines.size() - Shown);
+    return list;
+}
+
 } // namespace
 
-ParsedDataFile parseDataFile(QByteArrayView bytes)
+QString fromWindows1252(QByteArrayView bytes)
+{
+    // 0x80 to 0x9F; the unassigned 0x81, 0x8D, 0x8F, 0x90 and 0x9D keep their own value.
+    static constexpr char16_t High[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        // The allowed range of the second byte depends on the first (Unicode, table 3-7):
+        // it rules out overlong forms, surrogates and values beyond U+10FFFF.
+        int more = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < lo || p[1] > hi)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now)
 {
     ParsedDataFile result;
+    DataFileReport &report = result.report;
     if (bytes.contains('\0')) {
-        result.report.notText = true;
+        report.notText = true;
         return result;
     }
-    const QString text = decodeText(bytes);
-    FieldReader reader(text);
+    FieldReader reader(bytes);
 
-    LocationTable &t = result.table;
     QStringList names;
     QList<Variant> offsets, dsts;
-    QString name, offset, dst;
-    int nameLine = 0, offsetLine = 0, dstLine = 0;
+    RawField fields[3];
     int records = 0;
     while (!reader.onlyBlanksLeft()) {
-        reader.next(name, nameLine);
-        bool complete = reader.next(offset, offsetLine);
-        if (!complete)
-            offset.clear();
-        complete = complete && reader.next(dst, dstLine);
-        if (!complete)
-            dst.clear();
+        int found = 0;
+        while (found < 3 && reader.next(fields[found]))
+            ++found;
         ++records;
         if (records > MaxLocations)
-            continue; // counted for the warning only
-        if (!complete)
-            result.report.incompleteLine = nameLine;
-        const Variant o = variantFromField(offset), d = variantFromField(dst);
-        if (!usableOffset(o))
-            noteBadLine(result.report.badNumberLines, offsetLine);
-        if (!usableDst(d))
-            noteBadLine(result.report.badNumberLines, dstLine);
-        names.append(name);
+            continue; // counted for the warning only, never decoded
+        for (int i = found; i < 3; ++i)
+            fields[i] = RawField {{}, fields[found - 1].line, false};
+        if (found < 3)
+            report.incompleteLine = fields[0].line;
+        for (int i = 0; i < found; ++i) {
+            if (fields[i].unclosedQuote) {
+                report.openQuoteLine = fields[i].line;
+                report.openQuoteField = i;
+            }
+        }
+
+        const bool utf8 = isValidUtf8(fields[0].bytes) && isValidUtf8(fields[1].bytes)
+                          && isValidUtf8(fields[2].bytes);
+        auto decode = [utf8](QByteArrayView b) {
+            return utf8 ? QString::fromUtf8(b) : fromWindows1252(b);
+        };
+        const Variant o = variantFromField(decode(fields[1].bytes));
+        const Variant d = variantFromField(decode(fields[2].bytes));
+        if (!usableOffset(o, now))
+            noteBadLine(report.badNumberLines, fields[1].line);
+        if (!usableDst(d, now))
+            noteBadLine(report.badNumberLines, fields[2].line);
+        names.append(decode(fields[0].bytes));
+        if (names.last().size() > MaxNameLength)
+            report.longNameLines.append(fields[0].line);
         offsets.append(o);
         dsts.append(d);
     }
-    result.report.leftOut = qMax(0, records - MaxLocations);
+    report.leftOut = qMax(0, records - MaxLocations);
 
+    LocationTable &t = result.table;
     t.LocCount = std::int16_t(names.size() - 1);
     names.append(QString());
     offsets.append(Variant());
@@ -225,42 +315,65 @@ DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes)
     return result;
 }
 
-QString dataFileWarning(const QString &path, const QString &readError, const DataFileReport &report)
+QString dataFileWarning(const QString &path, const QString &readError, const DataFileReport &report,
+                        DataFileLoad load)
 {
     const QString where = QDir::toNativeSeparators(path);
+    const QString nothingLoaded =
+        load == DataFileLoad::Update
+            ? QStringLiteral("The locations loaded before are kept, and the clocks go on "
+                             "showing them; run Update Data again once the file is back.")
+            : QStringLiteral("No locations are loaded; the location clocks show UTC.");
     if (!readError.isEmpty())
-        return QStringLiteral("The location data file %1 cannot be read: %2.\n\n"
-                              "No locations are loaded; the location clocks show UTC.")
-            .arg(where, readError);
+        return QStringLiteral("The location data file %1 cannot be read: %2.\n\n%3")
+            .arg(where, readError, nothingLoaded);
     if (report.notText)
-        return QStringLiteral("The location data file %1 is not a text file.\n\n"
-                              "No locations are loaded; the location clocks show UTC.")
-            .arg(where);
+        return QStringLiteral("The location data file %1 is not a text file.\n\n%2")
+            .arg(where, nothingLoaded);
     if (report.isClean())
         return {};
 
     QStringList points;
     if (report.leftOut > 0)
-        points << QStringLiteral("It holds more than %1 records: the last %2 were left out.")
-                      .arg(MaxLocations)
-                      .arg(report.leftOut);
-    if (report.incompleteLine > 0)
+        points << (report.leftOut == 1
+                       ? QStringLiteral("It holds more than %1 records: the last one was left out.")
+                             .arg(MaxLocations)
+                       : QStringLiteral("It holds more than %1 records: the last %2 were left out.")
+                             .arg(MaxLocations)
+                             .arg(report.leftOut));
+    // A quote left open ends the file inside its field, so a name or an offset so opened
+    // is also why the last record is incomplete: one point says both.
+    const bool quoteEndsRecord = report.openQuoteLine > 0 && report.openQuoteField < 2;
+    if (report.openQuoteLine > 0) {
+        static const char *const what[] = {"name", "offset", "DST change"};
+        static const char *const missing[] = {", so that record has no offset or DST change",
+                                              ", so that record has no DST change", ""};
+        points << QStringLiteral("The double quote on line %1 is never closed: the rest of "
+                                 "the file, from there on, was read as one %2%3.")
+                      .arg(report.openQuoteLine)
+                      .arg(QLatin1StringView(what[report.openQuoteField]),
+                           QLatin1StringView(missing[report.openQuoteField]));
+    }
+    if (report.incompleteLine > 0 && !quoteEndsRecord)
         points << QStringLiteral("The last record, on line %1, is incomplete: its missing "
                                  "values are empty.")
                       .arg(report.incompleteLine);
-    if (!report.badNumberLines.isEmpty()) {
-        constexpr int Shown = 10;
-        QStringList lines;
-        for (int i = 0; i < qMin<qsizetype>(Shown, report.badNumberLines.size()); ++i)
-            lines << QString::number(report.badNumberLines[i]);
-        QString list = lines.join(QStringLiteral(", "));
-        if (report.badNumberLines.size() > Shown)
-            list += QStringLiteral(" and %1 more").arg(report.badNumberLines.size() - Shown);
-        points << QStringLiteral("An offset or DST change is not a number, or a DST change "
-                                 "is beyond 32 bits, on line%1 %2: such a value counts as 0.")
-                      .arg(
-                          report.badNumberLines.size() > 1 ? QStringLiteral("s") : QString(), list);
+    if (!report.longNameLines.isEmpty()) {
+        const bool one = report.longNameLines.size() == 1;
+        points << QStringLiteral("The name%1 on line%1 %2 %3 longer than the %4 characters a "
+                                 "picker can hold, so %5 cannot be chosen.")
+                      .arg(one ? QString() : QStringLiteral("s"), lineList(report.longNameLines),
+                           one ? QStringLiteral("is") : QStringLiteral("are"))
+                      .arg(MaxNameLength)
+                      .arg(one ? QStringLiteral("it") : QStringLiteral("they"));
     }
+    if (!report.badNumberLines.isEmpty())
+        points << QStringLiteral("On line%1 %2, an offset or DST change is not a number, or is "
+                                 "a number that cannot be used (a DST change beyond 32 bits, "
+                                 "or a value that would carry the date outside the years 100 "
+                                 "to 9999): such a value counts as 0.")
+                      .arg(report.badNumberLines.size() > 1 ? QStringLiteral("s") : QString(),
+                           lineList(report.badNumberLines));
     return QStringLiteral("The location data file %1 was loaded with problems:\n\n%2")
         .arg(where, points.join(QStringLiteral("\n\n")));
 }

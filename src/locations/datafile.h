@@ -4,6 +4,7 @@
 // parser directly, since it touches neither files nor widgets.
 #pragma once
 
+#include "core/datetime.h"
 #include "locations/locationtable.h"
 
 #include <QByteArray>
@@ -22,9 +23,15 @@ struct DataFileReport {
     int incompleteLine = 0; // the line where an incomplete last record begins
     int leftOut = 0; // records beyond MaxLocations, not loaded
     QList<int> badNumberLines; // lines with an offset or DST change that is no usable number
+    QList<int> longNameLines;  // lines of names beyond MaxNameLength, which no picker can hold
+    // A double quote never closed, which made the rest of the file one field: the line
+    // it stands on, and which field of its record it opens (0 name, 1 offset, 2 DST change).
+    int openQuoteLine = 0;
+    int openQuoteField = 0;
     bool isClean() const
     {
-        return !notText && incompleteLine == 0 && leftOut == 0 && badNumberLines.isEmpty();
+        return !notText && incompleteLine == 0 && leftOut == 0 && badNumberLines.isEmpty()
+               && longNameLines.isEmpty() && openQuoteLine == 0;
     }
 };
 
@@ -33,14 +40,26 @@ struct ParsedDataFile {
     DataFileReport report;
 };
 
-// Splits a whole file into records. A field ends at a comma or a line end (CR LF, LF or
-// CR); blanks in front of it are skipped, and blanks after an unquoted field are not part
-// of it; a field that opens with a double quote runs to the next one and may hold commas
-// and line ends, and whatever follows its closing quote up to the separator is dropped.
-// Values are kept as read: a number, empty, or the text. The text is UTF-8 when the bytes
-// are valid UTF-8 (a leading byte-order mark is skipped), otherwise Latin-1. Blank lines
-// and blanks after the last record are ignored.
-ParsedDataFile parseDataFile(QByteArrayView bytes);
+// Splits a whole file into records, in one pass. A field ends at a comma or a line end
+// (CR LF, LF or CR); blanks in front of it are skipped, and blanks after an unquoted field
+// are not part of it; a field that opens with a double quote runs to the next one and may
+// hold commas and line ends, and whatever follows its closing quote up to the separator
+// is dropped. Values are kept as read: a number, empty, or the text. Each record is
+// decoded by itself: as UTF-8 when its bytes are valid UTF-8, otherwise as Windows-1252,
+// so that one record saved in the old code page leaves the others intact (a leading
+// byte-order mark is skipped). Blank lines and blanks after the last record are ignored.
+// now is the time against which an offset or a DST change is judged usable: one that
+// would carry the date outside the years 100 to 9999 is reported like a non-number.
+ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now = nowLocal());
+
+// Bytes in Windows-1252: Latin-1 but for 0x80 to 0x9F, where the code page puts the euro
+// sign, typographic quotes and dashes, Š, Ž, Œ and their small letters. Its five
+// unassigned bytes there become the C1 controls of the same value, as Latin-1 has them.
+QString fromWindows1252(QByteArrayView bytes);
+
+// True for well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate,
+// nothing beyond U+10FFFF.
+bool isValidUtf8(QByteArrayView bytes);
 
 struct DataFileBytes {
     QByteArray bytes;
@@ -52,8 +71,12 @@ struct DataFileBytes {
 // /dev/zero never ends) or a file too large is an error, never a wait.
 DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes = MaxDataFileBytes);
 
+// Which load a warning speaks of: start-up goes on with an empty table when nothing could
+// be read; Update Data keeps the locations it had.
+enum class DataFileLoad { StartUp, Update };
+
 // The text of the one warning a load gives, or an empty text when there is nothing to say.
-QString dataFileWarning(
-    const QString &path, const QString &readError, const DataFileReport &report);
+QString dataFileWarning(const QString &path, const QString &readError, const DataFileReport &report,
+                        DataFileLoad load = DataFileLoad::StartUp);
 
 } // namespace vintora

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStringListModel>
 
@@ -28,6 +29,8 @@ void Form1::wireLocations()
         picker->setCompleter(nullptr);
         // Sizing to the contents would measure every name of a long list on first show.
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        // The load's warning names any name longer than this.
+        picker->lineEdit()->setMaxLength(MaxNameLength);
         connect(picker, &QComboBox::editTextChanged, this, [this, k] { pickerTextChanged(k); });
         connect(picker, &QComboBox::activated, this, [this, k] { Combo1_Click(k); });
     }
@@ -35,10 +38,24 @@ void Form1::wireLocations()
 
 void Form1::ReadDataFile()
 {
+    QString warning;
+    loadDataFile(false, warning);
+    if (!warning.isEmpty())
+        showWarning(this, warning);
+}
+
+bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
+{
     const DataFileBytes file = readDataFileBytes(DataPath);
     ParsedDataFile parsed;
     if (file.error.isEmpty())
         parsed = parseDataFile(file.bytes);
+    warning = dataFileWarning(DataPath, file.error, parsed.report,
+                              keepOnFailure ? DataFileLoad::Update : DataFileLoad::StartUp);
+    // An editor that saves by delete and rename leaves a moment with no file: emptying
+    // the pickers then would lose the user's four places at the next reload.
+    if (keepOnFailure && (!file.error.isEmpty() || parsed.report.notText))
+        return false;
     Locations = std::move(parsed.table);
 
     // Sorted once and handed over whole: inserting each name at its place would cost a
@@ -56,10 +73,7 @@ void Form1::ReadDataFile()
         pickerRow_[k] = -1;
     }
     fillingPickers_ = false;
-
-    const QString warning = dataFileWarning(DataPath, file.error, parsed.report);
-    if (!warning.isEmpty())
-        showWarning(this, warning);
+    return true;
 }
 
 void Form1::Command2_Click()
@@ -76,11 +90,16 @@ void Form1::Command3_Click()
     std::array<QString, CellCount - 1> kept;
     for (int k = 0; k < int(Combo1.size()); ++k)
         kept[k] = Combo1[k]->currentText();
-    ReadDataFile();
-    Busy = true;
-    for (int k = 0; k < int(Combo1.size()); ++k)
-        setPickerText(k, kept[k]);
-    Busy = false;
+    QString warning;
+    if (loadDataFile(true, warning)) {
+        Busy = true;
+        for (int k = 0; k < int(Combo1.size()); ++k)
+            setPickerText(k, kept[k]);
+        Busy = false;
+    }
+    // Only now: the box is modal and the window shows behind it, pickers filled again.
+    if (!warning.isEmpty())
+        showWarning(this, warning);
 }
 
 void Form1::Combo1_Click(int index)

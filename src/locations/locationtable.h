@@ -16,6 +16,12 @@ namespace vintora {
 // A file holds at most this many records: the count is a 16-bit signed integer.
 constexpr int MaxLocations = 32767;
 
+// The longest name a picker's text field holds (a line edit's own default). A longer name
+// would be cut short in the field, match no record and so could never be chosen. The
+// limit stays: a line edit lays out its whole text at every repaint, and a name of
+// megabytes (a quote left open) would make the window crawl.
+constexpr int MaxNameLength = 32767;
+
 struct LocationTable {
     // Entries 0 to N for N records; entry N is a spare that stays empty, so a lookup
     // that finds nothing still has a location to copy (one that shows UTC).

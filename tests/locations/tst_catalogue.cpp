@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -65,12 +66,16 @@ public:
             titles << box->windowTitle();
             texts << box->text();
             icons << box->icon();
+            if (onBox)
+                onBox();
             box->button(QMessageBox::Ok)->click();
         });
         timer_.start(5);
     }
     QStringList titles, texts;
     QList<QMessageBox::Icon> icons;
+    // Runs while a box shows, to see what the window shows behind it.
+    std::function<void()> onBox;
 
 private:
     QTimer timer_;
@@ -95,10 +100,18 @@ private slots:
     void busyCopiesButDrawsNothing();
     void updateAfterNameRemoved();
     void updateAfterOffsetChanged();
+    void updateKeepsPlacesWhenUnreadable_data();
+    void updateKeepsPlacesWhenUnreadable();
+    void updateWarnsAfterPutBack();
+    void updateKeepsNamesOfMixedEncodings();
+    void longName();
+    void dstRounding_data();
+    void dstRounding();
     void badFiles_data();
     void badFiles();
     void problemsInOneBox();
     void fullCatalogue();
+    void longRunOfLineEnds();
     void editDataFile();
     void editorCannotStart();
 
@@ -428,6 +441,180 @@ void TestCatalogue::updateAfterOffsetChanged()
         w->Combo1[2]->findChildren<QAbstractItemModel *>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
+void TestCatalogue::updateKeepsPlacesWhenUnreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing") << "missing"
+                             << "cannot be read: No such file or directory";
+    QTest::addRow("folder") << "folder"
+                            << "cannot be read: it is a folder, not a file";
+    QTest::addRow("unreadable") << "unreadable"
+                                << "cannot be read: Permission denied";
+    QTest::addRow("binary") << "binary"
+                            << "is not a text file";
+}
+
+void TestCatalogue::updateKeepsPlacesWhenUnreadable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind == "unreadable" && geteuid() == 0)
+        QSKIP("root reads every file");
+    auto w = open(Fixture);
+    const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
+    for (int k = 0; k < 4; ++k)
+        w->Combo1[k]->setEditText(chosen[k]);
+    w->DST[3]->setValue(1);
+    const ClockTable before = clocks_;
+
+    // An editor saving by delete and rename: for a moment the file is not there.
+    const QString path = w->DataPath;
+    QVERIFY(QFile::remove(path));
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == "unreadable")
+        QVERIFY(writeFile(path, Fixture) && QFile::setPermissions(path, QFileDevice::WriteOwner));
+    else if (kind == "binary")
+        QVERIFY(writeFile(path, QByteArray("\x7f"
+                                           "ELF\0\0",
+                                           6)));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(boxes_->texts.size(), 1);
+    const QString text = boxes_->texts.takeFirst();
+    QVERIFY2(text.contains(path + " " + reason), qPrintable(text));
+    QVERIFY2(text.contains("The locations loaded before are kept"), qPrintable(text));
+    QCOMPARE(w->Locations.LocCount, 7);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(w->Combo1[k]->count(), 8);
+        QCOMPARE(w->Combo1[k]->currentText(), chosen[k]);
+        QCOMPARE(clocks_.UtcOffset[k + 1], before.UtcOffset[k + 1]);
+        QCOMPARE(clocks_.DstBias[k + 1], before.DstBias[k + 1]);
+    }
+    QCOMPARE(w->DST[3]->value(), 1);
+    QVERIFY(!w->Busy);
+
+    // The file is back, with one change: every picker keeps its place.
+    if (kind == "folder")
+        QVERIFY(QDir().rmdir(path));
+    QFile::remove(path);
+    QByteArray changed = Fixture;
+    changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
+    QVERIFY(writeFile(path, changed));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(w->Combo1[k]->currentText(), chosen[k]);
+    QCOMPARE(clocks_.UtcOffset[3], Variant(350));
+    QCOMPARE(clocks_.DstBias[3], 15);
+    w->Timer_Timer();
+    QCOMPARE(w->HomeDigitalTime[3]->text(), QString("01/07/2026 20:10"));
+}
+
+void TestCatalogue::updateWarnsAfterPutBack()
+{
+    auto w = open(Fixture);
+    const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
+    for (int k = 0; k < 4; ++k)
+        w->Combo1[k]->setEditText(chosen[k]);
+    QVERIFY(writeFile(w->DataPath, Fixture + "Oslo,60"));
+    QStringList shown;
+    QList<Variant> offsets;
+    bool busy = true;
+    boxes_->onBox = [&] {
+        for (int k = 0; k < 4; ++k) {
+            shown << w->Combo1[k]->currentText();
+            offsets << clocks_.UtcOffset[k + 1];
+        }
+        busy = w->Busy;
+    };
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY(boxes_->texts.takeFirst().contains("on line 9, is incomplete"));
+    // Behind the box the window already shows the places again, ticking.
+    QCOMPARE(shown, chosen);
+    QCOMPARE(offsets, QList<Variant>({Variant(540), Variant(330), Variant(345), Variant(60)}));
+    QVERIFY(!busy);
+    QCOMPARE(w->Combo1[0]->count(), 9);
+}
+
+void TestCatalogue::updateKeepsNamesOfMixedEncodings()
+{
+    auto w = open(Fixture
+                  + "Z\xC3\xBCrich,60,60\r\nK\xC3\xB8"
+                    "benhavn,60,60\r\n");
+    w->Combo1[0]->setEditText(QString::fromUtf8("Z\u00fcrich"));
+    w->Combo1[1]->setEditText(QString::fromUtf8("K\u00f8benhavn"));
+    // One record added by a program that writes the old code page.
+    QVERIFY(writeFile(w->DataPath, Fixture
+                                       + "Z\xC3\xBCrich,60,60\r\nS\xE3o Paulo,-180,0\r\nK\xC3\xB8"
+                                         "benhavn,60,60\r\n"));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(w->Combo1[0]->currentText(), QString::fromUtf8("Z\u00fcrich"));
+    QCOMPARE(w->Combo1[1]->currentText(), QString::fromUtf8("K\u00f8benhavn"));
+    QCOMPARE(clocks_.UtcOffset[1], Variant(60));
+    w->Combo1[2]->setEditText(QString::fromUtf8("S\u00e3o Paulo"));
+    QCOMPARE(clocks_.UtcOffset[3], Variant(-180));
+}
+
+void TestCatalogue::longName()
+{
+    // A picker holds a name of MaxNameLength characters; the load's warning names the
+    // line of a longer one, which the picker's text field cuts short.
+    const QString atLimit = "Y" + QString(MaxNameLength - 1, u'y');
+    const QString beyond = "Z" + QString(MaxNameLength, u'z');
+    auto w = open(Fixture + atLimit.toUtf8() + ",600,0\r\n" + beyond.toUtf8() + ",660,0\r\n");
+    QCOMPARE(boxes_->texts.size(), 1);
+    const QString text = boxes_->texts.takeFirst();
+    QVERIFY2(text.contains("The name on line 10 is longer than the 32767 characters a picker "
+                           "can hold, so it cannot be chosen."),
+             qPrintable(text.left(500)));
+    QVERIFY2(!text.contains("line 9"), qPrintable(text.left(500)));
+
+    w->Combo1[0]->setEditText(atLimit);
+    QCOMPARE(w->Combo1[0]->currentText(), atLimit);
+    QCOMPARE(clocks_.UtcOffset[1], Variant(600));
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 00:05"));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    boxes_->texts.clear();
+    QCOMPARE(w->Combo1[0]->currentText(), atLimit);
+    QCOMPARE(clocks_.UtcOffset[1], Variant(600));
+
+    // The longer one, chosen from the list, falls back like any text that is no name.
+    QComboBox *c = w->Combo1[1];
+    const int row = c->findText(beyond, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QCOMPARE(row, c->count() - 1);
+    c->setCurrentIndex(row);
+    emit c->activated(row);
+    QCOMPARE(c->currentText(), QString("Adelaide"));
+    QCOMPARE(clocks_.UtcOffset[2], Variant(570));
+}
+
+void TestCatalogue::dstRounding_data()
+{
+    // Halves to the even neighbour on both sides of zero, as the picker copies them.
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("bias");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("60.5") << "Up" << 60 << "01/07/2026 15:05";
+    QTest::addRow("61.5") << "Odd" << 62 << "01/07/2026 15:07";
+    QTest::addRow("-60.5") << "Down" << -60 << "01/07/2026 13:05";
+    QTest::addRow("-61.5") << "Odd down" << -62 << "01/07/2026 13:03";
+    QTest::addRow("text 61.5") << "Text" << 62 << "01/07/2026 15:07";
+}
+
+void TestCatalogue::dstRounding()
+{
+    QFETCH(QString, place);
+    QFETCH(int, bias);
+    QFETCH(QString, shown);
+    auto w = open("Up,0,60.5\r\nOdd,0,61.5\r\nDown,0,-60.5\r\nOdd down,0,-61.5\r\n"
+                  "Text,0,\" 61.5\"\r\n");
+    w->DST[2]->setValue(1);
+    w->Combo1[1]->setEditText(place);
+    QCOMPARE(clocks_.DstBias[2], bias);
+    QCOMPARE(w->HomeDigitalTime[2]->text(), shown);
+}
+
 void TestCatalogue::badFiles_data()
 {
     QTest::addColumn<QString>("kind");
@@ -485,13 +672,18 @@ void TestCatalogue::badFiles()
 
 void TestCatalogue::problemsInOneBox()
 {
-    auto w = open("Paris,60,sixty\r\nTokyo,nine,0\r\nLima,-300,0\r\nOslo,60");
+    auto w = open("Paris,60,sixty\r\nTokyo,nine,0\r\nFar,1e300,0\r\nLima,-300,0\r\nOslo,60");
     QCOMPARE(boxes_->texts.size(), 1);
     const QString text = boxes_->texts.takeFirst();
-    QVERIFY2(text.contains("on line 4, is incomplete"), qPrintable(text));
-    QVERIFY2(text.contains("on lines 1, 2: such a value counts as 0"), qPrintable(text));
-    QCOMPARE(w->Locations.LocCount, 3);
-    QCOMPARE(w->Combo1[0]->count(), 4);
+    QVERIFY2(text.contains("on line 5, is incomplete"), qPrintable(text));
+    QVERIFY2(text.contains("On lines 1, 2, 3, an offset or DST change is not a number"),
+             qPrintable(text));
+    QCOMPARE(w->Locations.LocCount, 4);
+    QCOMPARE(w->Combo1[0]->count(), 5);
+    // A number that would carry the date out of range counts as 0 too: the cell shows UTC.
+    w->Combo1[0]->setEditText("Far");
+    QCOMPARE(clocks_.UtcOffset[1], Variant(1e300));
+    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
     // A value that is no number counts as 0 where it is used; the ticks go on, silently.
     w->Combo1[0]->setEditText("Tokyo");
     QCOMPARE(clocks_.UtcOffset[1], Variant("nine"));
@@ -520,6 +712,23 @@ void TestCatalogue::fullCatalogue()
     QCOMPARE(w->Combo1[3]->count(), MaxLocations);
     QCOMPARE(w->Combo1[3]->itemText(0), QString("Place 10"));
     QCOMPARE(w->Combo1[0]->currentText(), QString("Place 10"));
+}
+
+void TestCatalogue::longRunOfLineEnds()
+{
+    // 600 KB of places, 300,000 line ends and one more record: tens of milliseconds here,
+    // where rescanning the rest of the file at each record took over six seconds.
+    QByteArray bytes;
+    while (bytes.size() < 600 * 1024)
+        bytes += Fixture;
+    bytes += QByteArray(300000, '\n') + "Last,0,0\r\n";
+    QElapsedTimer time;
+    time.start();
+    auto w = open(bytes);
+    QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY(boxes_->texts.takeFirst().contains("were left out"));
+    QCOMPARE(w->Combo1[0]->count(), MaxLocations);
 }
 
 void TestCatalogue::editDataFile()
