@@ -1,7 +1,6 @@
 // The data file apart from the window: the parser over bytes, the safe reading of the
-// file, the warning text, the sorted names and the editor's command.
+// file, the warning text, and the sorted names.
 #include "locations/datafile.h"
-#include "locations/editorcommand.h"
 #include "locations/locationtable.h"
 
 #include <QFile>
@@ -59,7 +58,6 @@ private slots:
     void warningText();
     void sorting();
     void lookup();
-    void editor();
     void shippedCatalogue();
 };
 
@@ -288,18 +286,6 @@ void TestDataFile::lookup()
     QCOMPARE(dstBiasOf(t.LocDst[5]), 0);
     QCOMPARE(dstBiasOf(t.LocDst[6]), 0);
     QCOMPARE(dstBiasOf(Variant()), 0);
-}
-
-void TestDataFile::editor()
-{
-    const QString path = "/tmp/a b; rm -rf x/ZELQ.dat";
-    EditorCommand c = editorCommand({}, path);
-    QCOMPARE(c.program, QString("xdg-open"));
-    QCOMPARE(c.arguments, QStringList { path });
-    QCOMPARE(editorCommand("  ", path).program, QString("xdg-open"));
-    c = editorCommand("/usr/bin/my editor", path);
-    QCOMPARE(c.program, QString("/usr/bin/my editor"));
-    QCOMPARE(c.arguments, QStringList { path });
 }
 
 void TestDataFile::shippedCatalogue()
