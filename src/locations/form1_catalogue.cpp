@@ -69,7 +69,8 @@ void Form1::Command2_Click()
     // warning may come a moment later, while the clocks keep ticking.
     auto *launch = new EditorLaunch(this);
     connect(launch, &EditorLaunch::finished, launch, &QObject::deleteLater);
-    connect(launch, &EditorLaunch::warning, this, [this](const QString &text) { showWarning(this, text); });
+    connect(launch, &EditorLaunch::warning, this,
+            [this](const QString &text) { showWarning(this, text); });
     launch->start(EditorSetting, DataPath);
 }
 
