@@ -166,9 +166,7 @@ QString editorWarning(const EditorOutcome &outcome, const QString &dataPath,
                + hint;
     case EditorOutcome::Kind::Failed:
         return QStringLiteral("%1 ended at once with exit status %2, so %3 may not have opened.")
-                   .arg(editor)
-                   .arg(outcome.code)
-                   .arg(file)
+                   .arg(editor, QString::number(outcome.code), file)
                + hint;
     case EditorOutcome::Kind::Killed:
         return QStringLiteral("%1 ended at once on signal %2, so %3 may not have opened.")
@@ -189,6 +187,8 @@ EditorLaunch::~EditorLaunch()
 
 void EditorLaunch::start(const QString &editorSetting, const QString &dataPath, int watchMs)
 {
+    if (reportFd_ >= 0)
+        return; // still watching the editor of an earlier start
     dataPath_ = dataPath;
     const EditorChoice choice = chooseEditor(editorSetting, dataPath,
                                              QProcessEnvironment::systemEnvironment());

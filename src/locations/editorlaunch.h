@@ -43,7 +43,7 @@ public:
 
     // Chooses the editor for dataPath (see chooseEditor) in the program's environment
     // and starts it. Returns at once; finished() comes before this returns when no
-    // editor could be started, else when the watch is over.
+    // editor could be started, else when the watch is over. One start per object.
     void start(const QString &editorSetting, const QString &dataPath, int watchMs = WatchMs);
 
 signals:

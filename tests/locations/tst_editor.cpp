@@ -45,21 +45,28 @@ struct Run {
     qint64 startMs = 0; // how long start() took
 };
 
-bool isRunning(pid_t pid)
-{
-    return pid > 0 && ::kill(pid, 0) == 0;
-}
-
-// The parent of a process, from /proc.
-pid_t parentOf(pid_t pid)
+// The fields of /proc/<pid>/stat after the name: state, parent, ...; none once the
+// process is gone. The name may hold blanks, so the fields count from its end.
+QList<QByteArray> statOf(pid_t pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return {};
     const QByteArray stat = f.readAll();
-    // pid (name) state ppid ...: the name may hold blanks, so count from its end.
-    const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return rest.size() > 1 ? pid_t(rest[1].toInt()) : -1;
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// Running, not merely a zombie that nobody has reaped yet.
+bool isRunning(pid_t pid)
+{
+    const QList<QByteArray> s = statOf(pid);
+    return !s.isEmpty() && s[0] != "Z" && s[0] != "X";
+}
+
+pid_t parentOf(pid_t pid)
+{
+    const QList<QByteArray> s = statOf(pid);
+    return s.size() > 1 ? pid_t(s[1].toInt()) : -1;
 }
 
 } // namespace
@@ -105,9 +112,10 @@ void TestEditor::init()
     QVERIFY(root_->isValid());
     bin_ = root_->filePath("bin");
     QVERIFY(QDir().mkpath(bin_));
-    // Blanks, quotes, a tab, a line end and the shell's special characters.
+    // Blanks, quotes, a tab, a line end, the shell's special characters and what a message
+    // would take for its placeholders.
     const QString folder = root_->filePath(
-        "it's \"my\" clocks; $(touch INJ) `touch INJ` & | *\t\n?");
+        "it's \"my\" clocks %1 %2; $(touch INJ) `touch INJ` & | *\t\n?");
     dataPath_ = folder + "/ZELQ.dat";
     QVERIFY(writeFile(dataPath_, "Greenwich,0,0\r\n"));
 
@@ -468,13 +476,14 @@ void TestEditor::failsAtOnce_data()
     QTest::addColumn<EditorOutcome::Kind>("kind");
     QTest::addColumn<QString>("says");
     QTest::addRow("exit status") << QByteArray("exit 3\n") << EditorOutcome::Kind::Failed
-                                 << "The editor \"failer\" ended at once with exit status 3";
+                                 << "The editor \"fail %1er\" ended at once with exit status 3";
     QTest::addRow("signal") << QByteArray("kill -TERM $$\n") << EditorOutcome::Kind::Killed
                             << "ended at once on signal SIGTERM";
     // Runnable, but no program the system can start: no shell tries it as a script.
-    QTest::addRow("not a program") << QByteArray() << EditorOutcome::Kind::StartFailed
-                                   << "The editor \"failer\" could not be started to edit @DATA: "
-                                          + QString::fromLocal8Bit(strerror(ENOEXEC));
+    QTest::addRow("not a program")
+        << QByteArray() << EditorOutcome::Kind::StartFailed
+        << "The editor \"fail %1er\" could not be started to edit @DATA: "
+               + QString::fromLocal8Bit(strerror(ENOEXEC));
 }
 
 void TestEditor::failsAtOnce()
@@ -483,13 +492,13 @@ void TestEditor::failsAtOnce()
     QFETCH(EditorOutcome::Kind, kind);
     QFETCH(QString, says);
     if (script.isEmpty()) {
-        QVERIFY(writeFile(bin_ + "/failer", "no program\n"));
-        QVERIFY(QFile::setPermissions(bin_ + "/failer",
+        QVERIFY(writeFile(bin_ + "/fail %1er", "no program\n"));
+        QVERIFY(QFile::setPermissions(bin_ + "/fail %1er",
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     } else {
-        standIn("failer", script);
+        standIn("fail %1er", script);
     }
-    const Run r = run("failer --opt", 3000);
+    const Run r = run("'fail %1er' --opt", 3000);
     QVERIFY(r.done);
     QCOMPARE(r.outcome.kind, kind);
     QVERIFY(r.startMs < 500);
@@ -497,7 +506,7 @@ void TestEditor::failsAtOnce()
     QVERIFY2(r.warnings[0].contains(expand(says)), qPrintable(r.warnings[0]));
     QVERIFY2(r.warnings[0].contains("\"Editor\" key"), qPrintable(r.warnings[0]));
     if (!script.isEmpty())
-        QCOMPARE(argsOf("failer"), (QStringList {"--opt", dataPath_}));
+        QCOMPARE(argsOf("fail %1er"), (QStringList {"--opt", dataPath_}));
 }
 
 void TestEditor::keepsRunning()
@@ -592,7 +601,9 @@ void TestEditor::windowWarns()
         answerBox(QMessageBox::Ok, &seen);
         time.start();
         w.mnuFileEdit->trigger();
-        QCOMPARE(seen.count, 1);
+        QVERIFY2(seen.count == 1, qPrintable(QString("%1 boxes for a setting of %2 characters")
+                                                 .arg(seen.count)
+                                                 .arg(setting.size())));
         QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
         QCOMPARE(seen.title, QString("Vintora"));
         QVERIFY2(seen.text.size() < 1000, qPrintable(seen.text.left(2000)));
