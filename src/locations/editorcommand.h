@@ -1,21 +1,69 @@
-// Which program "Edit Data File" starts, and how: the "Editor" setting names it (a path,
-// or a name looked up on PATH), xdg-open when the setting is absent or blank. The data
-// file's path is handed over as one argument, never through a shell.
+// Which program "Edit Data File" starts. In this order: the "Editor" setting (a program
+// and its arguments, split as a shell splits words, nothing expanded); the desktop's
+// default application for plain text, from the mimeapps.list files and desktop entries
+// of the XDG folders; $VISUAL when it names a graphical editor; the first of the usual
+// graphical text editors found on PATH. No shell is ever involved: the data file's path
+// reaches the editor as one argument, whatever characters it holds.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vintora {
 
-struct EditorCommand {
-    QString program;
-    QStringList arguments;
+// Splits a command line into words: blanks separate words, single quotes keep
+// everything, double quotes keep everything but \" \\ \$ \` , a backslash outside
+// quotes keeps the next character. Nothing is expanded. None when a quote is not closed.
+std::optional<QStringList> splitCommandLine(QStringView line);
+
+enum class EditorSource {
+    Setting,        // the "Editor" setting
+    DesktopDefault, // the desktop's application for text/plain
+    Visual,         // $VISUAL
+    KnownEditor,    // a usual graphical editor found on PATH
 };
 
-EditorCommand editorCommand(const QString &editorSetting, const QString &dataPath);
+struct EditorCommand {
+    EditorSource source = EditorSource::Setting;
+    QString program;    // as it was named
+    QString executable; // the file that runs; empty when no such program was found
+    QStringList arguments;
+    QString desktopId; // DesktopDefault only: the desktop entry it came from
+};
 
-// Starts the editor without waiting for it; false when it could not be started.
-bool startEditor(const EditorCommand &command);
+struct EditorChoice {
+    enum class Kind {
+        Found,      // command is set and its executable exists
+        NotFound,   // the "Editor" setting names a program that is nowhere
+        BadSetting, // the "Editor" setting has a quote that is never closed
+        NoEditor,   // no setting, and no text editor was found
+    };
+    Kind kind = Kind::NoEditor;
+    EditorCommand command; // Found and NotFound
+};
+
+// env supplies PATH, VISUAL and the XDG_* variables.
+EditorChoice chooseEditor(const QString &editorSetting, const QString &dataPath,
+                          const QProcessEnvironment &env);
+
+// The desktop's default application for text/plain, its Exec line expanded for
+// dataPath; none when no usable entry is found. Entries that run in a terminal are
+// passed over.
+std::optional<EditorCommand> desktopTextEditor(const QString &dataPath,
+                                               const QProcessEnvironment &env);
+
+// The file that running program starts: program itself when it holds a slash, else the
+// first executable of that name in PATH's folders; empty when there is none.
+QString findProgram(const QString &program, const QProcessEnvironment &env);
+
+// The settings file whose "Editor" key (group "Start") picks the editor.
+QString settingsFilePath();
+
+// text as a message shows it: a long text is cut, with a note of its full length, so
+// that a huge value cannot hold up the window that shows it.
+QString shortenedForMessage(const QString &text, int maxLength = 160);
 
 } // namespace vintora

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "locations/datafile.h"
 #include "locations/editorcommand.h"
+#include "locations/editorlaunch.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -78,11 +79,13 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
 
 void Form1::Command2_Click()
 {
-    const EditorCommand command = editorCommand(EditorSetting, DataPath);
-    if (!startEditor(command))
-        showWarning(this,
-            QStringLiteral("The editor \"%1\" could not be started to edit %2.")
-                .arg(command.program, DataPath));
+    // One launch per click, gone once its editor is known to run or to have failed; a
+    // warning may come a moment later, while the clocks keep ticking.
+    auto *launch = new EditorLaunch(this);
+    connect(launch, &EditorLaunch::finished, launch, &QObject::deleteLater);
+    connect(launch, &EditorLaunch::warning, this,
+            [this](const QString &text) { showWarning(this, text); });
+    launch->start(EditorSetting, DataPath);
 }
 
 void Form1::Command3_Click()

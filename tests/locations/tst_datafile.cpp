@@ -1,7 +1,6 @@
 // The data file apart from the window: the parser over bytes, the safe reading of the
-// file, the warning text, the sorted names and the editor's command.
+// file, the warning text, and the sorted names.
 #include "locations/datafile.h"
-#include "locations/editorcommand.h"
 #include "locations/locationtable.h"
 
 #include <QElapsedTimer>
@@ -69,7 +68,6 @@ private slots:
     void lookup();
     void dstRounding_data();
     void dstRounding();
-    void editor();
     void shippedCatalogue();
 };
 
@@ -494,18 +492,6 @@ void TestDataFile::dstRounding()
     QFETCH(int, bias);
     const LocationTable t = parseDataFile("Place,0," + field + "\r\n").table;
     QCOMPARE(dstBiasOf(t.LocDst[0]), bias);
-}
-
-void TestDataFile::editor()
-{
-    const QString path = "/tmp/a b; rm -rf x/ZELQ.dat";
-    EditorCommand c = editorCommand({}, path);
-    QCOMPARE(c.program, QString("xdg-open"));
-    QCOMPARE(c.arguments, QStringList { path });
-    QCOMPARE(editorCommand("  ", path).program, QString("xdg-open"));
-    c = editorCommand("/usr/bin/my editor", path);
-    QCOMPARE(c.program, QString("/usr/bin/my editor"));
-    QCOMPARE(c.arguments, QStringList { path });
 }
 
 void TestDataFile::shippedCatalogue()

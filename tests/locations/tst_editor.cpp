@@ -1,0 +1,644 @@
+// Edit Data File's editor, taken every way it can be chosen: the "Editor" setting, the
+// desktop's application for plain text, $VISUAL and the usual editors on PATH. The
+// editors are stand-ins: scripts in a temporary folder, the only folder on PATH, that
+// write down the arguments they were given. The XDG folders are the test's own, and the
+// data file sits in a folder whose name a shell would take apart.
+#include "app/form1.h"
+#include "locations/editorlaunch.h"
+
+#include "../zone/modal.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+using namespace vintora;
+
+namespace {
+
+// The program's settings folder, one for the whole run: the settings store takes its
+// folder from XDG_CONFIG_HOME once per process. Emptied before each test.
+QString configHome;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The outcome of one launch, waited for.
+struct Run {
+    bool done = false;
+    EditorOutcome outcome;
+    QStringList warnings;
+    qint64 startMs = 0; // how long start() took
+};
+
+// The fields of /proc/<pid>/stat after the name: state, parent, ...; none once the
+// process is gone. The name may hold blanks, so the fields count from its end.
+QList<QByteArray> statOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// Running, not merely a zombie that nobody has reaped yet.
+bool isRunning(pid_t pid)
+{
+    const QList<QByteArray> s = statOf(pid);
+    return !s.isEmpty() && s[0] != "Z" && s[0] != "X";
+}
+
+pid_t parentOf(pid_t pid)
+{
+    const QList<QByteArray> s = statOf(pid);
+    return s.size() > 1 ? pid_t(s[1].toInt()) : -1;
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void settingWithArguments_data();
+    void settingWithArguments();
+    void desktopDefault_data();
+    void desktopDefault();
+    void visualAndPath_data();
+    void visualAndPath();
+    void nothingToStart_data();
+    void nothingToStart();
+    void hugeSetting();
+    void failsAtOnce_data();
+    void failsAtOnce();
+    void keepsRunning();
+    void outlivesProgram();
+    void windowWarns();
+
+private:
+    // A stand-in editor on PATH: writes its arguments to <name>.args, then runs tail.
+    void standIn(const QString &name, const QByteArray &tail = {});
+    // The arguments the stand-in was given, once it has written them; none when it
+    // did not run within a few seconds.
+    std::optional<QStringList> argsOf(const QString &name, int timeoutMs = 5000);
+    Run run(const QString &setting, int watchMs = 600);
+    QString expand(QString text) const;
+    bool injected() const;
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString bin_, dataPath_;
+    QList<pid_t> started_;
+};
+
+void TestEditor::init()
+{
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    bin_ = root_->filePath("bin");
+    QVERIFY(QDir().mkpath(bin_));
+    // Blanks, quotes, a tab, a line end, the shell's special characters and what a message
+    // would take for its placeholders.
+    const QString folder = root_->filePath(
+        "it's \"my\" clocks %1 %2; $(touch INJ) `touch INJ` & | *\t\n?");
+    dataPath_ = folder + "/ZELQ.dat";
+    QVERIFY(writeFile(dataPath_, "Greenwich,0,0\r\n"));
+
+    qputenv("PATH", QFile::encodeName(bin_));
+    QVERIFY(QDir(configHome).removeRecursively() && QDir().mkpath(configHome));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_->filePath("etc")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root_->filePath("share")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(root_->filePath("usr")));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("VISUAL");
+}
+
+void TestEditor::cleanup()
+{
+    for (pid_t pid : started_)
+        ::kill(pid, SIGTERM);
+    started_.clear();
+    QVERIFY(!injected());
+    root_.reset();
+}
+
+void TestEditor::standIn(const QString &name, const QByteArray &tail)
+{
+    const QString log = root_->filePath(name);
+    const QString path = bin_ + '/' + name;
+    QVERIFY(writeFile(path, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + QFile::encodeName(log)
+                                + ".part' && /bin/mv '" + QFile::encodeName(log) + ".part' '"
+                                + QFile::encodeName(log) + ".args'\n" + tail));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+}
+
+std::optional<QStringList> TestEditor::argsOf(const QString &name, int timeoutMs)
+{
+    const QString log = root_->filePath(name + ".args");
+    if (!QTest::qWaitFor([&] { return QFile::exists(log); }, timeoutMs))
+        return std::nullopt;
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList args;
+    for (const QByteArray &a : f.readAll().split('\0'))
+        args << QFile::decodeName(a);
+    args.removeLast(); // after the last NUL
+    return args;
+}
+
+Run TestEditor::run(const QString &setting, int watchMs)
+{
+    Run r;
+    {
+        EditorLaunch launch;
+        connect(&launch, &EditorLaunch::finished, [&r](const EditorOutcome &o) {
+            r.outcome = o;
+            r.done = true;
+        });
+        connect(&launch, &EditorLaunch::warning, [&r](const QString &text) { r.warnings << text; });
+        QElapsedTimer time;
+        time.start();
+        launch.start(setting, dataPath_, watchMs);
+        r.startMs = time.elapsed();
+        (void)QTest::qWaitFor([&r] { return r.done; }, watchMs + 5000);
+    }
+    return r;
+}
+
+QString TestEditor::expand(QString text) const
+{
+    return text.replace("@ROOT", root_->path())
+        .replace("@CONFIG", configHome)
+        .replace("@DATA", dataPath_);
+}
+
+bool TestEditor::injected() const
+{
+    return QFile::exists(root_->filePath("INJ")) || QFile::exists("INJ")
+           || QFile::exists(QFileInfo(dataPath_).path() + "/INJ");
+}
+
+void TestEditor::settingWithArguments_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QStringList>("args"); // before the data file's path
+    QTest::addRow("program only") << "gedit"
+                                  << "gedit" << QStringList {};
+    QTest::addRow("with an option") << "gedit --new-window"
+                                    << "gedit" << QStringList {"--new-window"};
+    QTest::addRow("blanks around") << "  kate    -n  "
+                                   << "kate" << QStringList {"-n"};
+    QTest::addRow("quotes")
+        << R"(myedit "two words" 'it''s' back\ slash "a \"q\" \\ \$HOME" '$(x)')"
+        << "myedit" << QStringList {"two words", "its", "back slash", R"(a "q" \ $HOME)", "$(x)"};
+    QTest::addRow("quoted path with a blank") << "\"@ROOT/bin/my editor\" --flag"
+                                              << "my editor" << QStringList {"--flag"};
+    QTest::addRow("empty argument") << "myedit '' -x"
+                                    << "myedit" << QStringList {"", "-x"};
+}
+
+void TestEditor::settingWithArguments()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, editor);
+    QFETCH(QStringList, args);
+    standIn(editor);
+    // A usual editor on PATH, which the setting must win over.
+    standIn("mousepad");
+    const Run r = run(expand(setting));
+    QVERIFY(r.done);
+    QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
+    QCOMPARE(r.warnings, QStringList {});
+    QCOMPARE(argsOf(editor), args << dataPath_);
+    QVERIFY(!QFile::exists(root_->filePath("mousepad.args")));
+}
+
+void TestEditor::desktopDefault_data()
+{
+    // files: path and content, in turns; @ROOT is the test's folder, @DATA the data path.
+    QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QStringList>("args");
+    const QString term = "[Desktop Entry]\nType=Application\nName=Term\nExec=termedit %f\n"
+                         "Terminal=true\n";
+    const QString good = "[Desktop Entry]\nType=Application\nName=Good\nExec=deskedit --new %U\n";
+    const QString other = "[Desktop Entry]\nType=Application\nName=Other\nExec=otheredit %f\n";
+    const QString userApps = "@ROOT/share/applications/", systemApps = "@ROOT/usr/applications/";
+
+    QTest::addRow("first usable default")
+        << ""
+        << QStringList {"@CONFIG/mimeapps.list",
+                        "[Default "
+                        "Applications]\ntext/plain=gone.desktop;term.desktop;good.desktop;\n",
+                        userApps + "term.desktop",
+                        term,
+                        userApps + "good.desktop",
+                        good}
+        << "deskedit" << QStringList {"--new", "@DATA"};
+    QTest::addRow("field codes")
+        << ""
+        << QStringList {"@CONFIG/mimeapps.list",
+                        "[Default Applications]\ntext/plain=codes.desktop\n",
+                        userApps + "codes.desktop",
+                        "# a comment\n[Desktop Entry]\nType=Application\nName=Good "
+                        "Editor\nIcon=ed-icon\n"
+                        "Exec=deskedit %i --name=%c \"--at %%\" %k\\s--file=%f %d \"a\\\\\\\\b\"\n"
+                        "[Desktop Action x]\nExec=termedit\n"}
+        << "deskedit" << QStringList {"--icon",
+                                      "ed-icon",
+                                      "--name=Good Editor",
+                                      "--at %",
+                                      userApps + "codes.desktop",
+                                      "--file=@DATA",
+                                      "a\\b"};
+    QTest::addRow("no file code: path last")
+        << ""
+        << QStringList {"@CONFIG/mimeapps.list", "[Default Applications]\ntext/plain=s.desktop\n",
+                        userApps + "s.desktop",
+                        "[Desktop Entry]\nType=Application\nExec=deskedit -s\n"}
+        << "deskedit" << QStringList {"-s", "@DATA"};
+    QTest::addRow("current desktop's list first")
+        << "Fake:Other" << QStringList {"@CONFIG/mimeapps.list",
+                                        "[Default Applications]\ntext/plain=good.desktop\n",
+                                        "@CONFIG/other-mimeapps.list",
+                                        "[Default Applications]\ntext/plain=other.desktop\n",
+                                        userApps + "good.desktop",
+                                        good,
+                                        userApps + "other.desktop",
+                                        other}
+        << "otheredit" << QStringList {"@DATA"};
+    QTest::addRow("system list, entry in a vendor folder")
+        << ""
+        << QStringList {"@ROOT/etc/mimeapps.list",
+                        "[Default Applications]\ntext/plain=vendor-good.desktop\n",
+                        systemApps + "vendor/good.desktop", good}
+        << "deskedit" << QStringList {"--new", "@DATA"};
+    QTest::addRow("hidden user entry deletes the system one")
+        << "" << QStringList {"@CONFIG/mimeapps.list",
+                              "[Default Applications]\ntext/plain=good.desktop;other.desktop\n",
+                              userApps + "good.desktop",
+                              "[Desktop Entry]\nType=Application\nHidden=true\n",
+                              systemApps + "good.desktop",
+                              good,
+                              systemApps + "other.desktop",
+                              other}
+        << "otheredit" << QStringList {"@DATA"};
+    QTest::addRow("TryExec not installed")
+        << ""
+        << QStringList {"@CONFIG/mimeapps.list",
+                        "[Default Applications]\ntext/plain=try.desktop;good.desktop\n",
+                        userApps + "try.desktop",
+                        "[Desktop Entry]\nType=Application\nTryExec=nowhere\nExec=otheredit %f\n",
+                        userApps + "good.desktop",
+                        good}
+        << "deskedit" << QStringList {"--new", "@DATA"};
+    QTest::addRow("associations less removed ones, then the cache")
+        << ""
+        << QStringList {"@CONFIG/mimeapps.list",
+                        "[Added Associations]\ntext/plain=term.desktop;other.desktop;\n"
+                        "[Removed Associations]\ntext/plain=other.desktop;good.desktop\n",
+                        systemApps + "mimeinfo.cache",
+                        "[MIME Cache]\ntext/plain=good.desktop;cached.desktop;\n",
+                        userApps + "term.desktop",
+                        term,
+                        userApps + "other.desktop",
+                        other,
+                        userApps + "good.desktop",
+                        good,
+                        systemApps + "cached.desktop",
+                        "[Desktop Entry]\nType=Application\nExec=\"@ROOT/bin/my editor\" %F\n"}
+        << "my editor" << QStringList {"@DATA"};
+    QTest::addRow("none usable: $VISUAL")
+        << ""
+        << QStringList {"@CONFIG/mimeapps.list",
+                        "[Default Applications]\ntext/plain=term.desktop\n",
+                        userApps + "term.desktop", term}
+        << "gedit" << QStringList {"@DATA"};
+}
+
+void TestEditor::desktopDefault()
+{
+    QFETCH(QString, desktop);
+    QFETCH(QStringList, files);
+    QFETCH(QString, editor);
+    QFETCH(QStringList, args);
+    if (!desktop.isEmpty())
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+    for (qsizetype i = 0; i + 1 < files.size(); i += 2)
+        QVERIFY(writeFile(expand(files[i]), expand(files[i + 1]).toUtf8()));
+    for (const char *name : {"termedit", "deskedit", "otheredit", "my editor", "gedit", "mousepad"})
+        standIn(name);
+    // $VISUAL and PATH come only after the desktop's choice.
+    qputenv("VISUAL", "gedit");
+    const Run r = run(QString());
+    QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
+    QCOMPARE(r.warnings, QStringList {});
+    for (QString &a : args)
+        a = expand(a);
+    QCOMPARE(argsOf(editor), args);
+    for (const char *name : {"termedit", "deskedit", "otheredit", "my editor", "gedit", "mousepad"})
+        if (name != editor)
+            QVERIFY2(!QFile::exists(root_->filePath(QString(name) + ".args")), name);
+}
+
+void TestEditor::visualAndPath_data()
+{
+    QTest::addColumn<QString>("visual"); // unset when empty
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QStringList>("args"); // before the data file's path
+    QTest::addRow("graphical $VISUAL")
+        << "gvim -f" << QStringList {"gvim", "mousepad"} << "gvim" << QStringList {"-f"};
+    QTest::addRow("$VISUAL by its path") << "@ROOT/bin/kwrite" << QStringList {"kwrite", "gedit"}
+                                         << "@ROOT/bin/kwrite" << QStringList {};
+    QTest::addRow("emacs in a window")
+        << "emacs" << QStringList {"emacs", "xedit"} << "emacs" << QStringList {};
+    QTest::addRow("terminal $VISUAL passed over")
+        << "vim" << QStringList {"vim", "mousepad"} << "mousepad" << QStringList {};
+    QTest::addRow("emacs in the terminal passed over")
+        << "emacs -nw" << QStringList {"emacs", "xedit"} << "xedit" << QStringList {};
+    QTest::addRow("$VISUAL not installed")
+        << "gedit" << QStringList {"xedit"} << "xedit" << QStringList {};
+    QTest::addRow("usual editors in order")
+        << "" << QStringList {"xedit", "mousepad", "kate"} << "kate" << QStringList {};
+}
+
+void TestEditor::visualAndPath()
+{
+    QFETCH(QString, visual);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, editor);
+    QFETCH(QStringList, args);
+    if (!visual.isEmpty())
+        qputenv("VISUAL", expand(visual).toUtf8());
+    for (const QString &name : installed)
+        standIn(name);
+    const Run r = run(QString());
+    QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
+    QCOMPARE(r.outcome.command.program, expand(editor));
+    QCOMPARE(argsOf(QFileInfo(editor).fileName()), args << dataPath_);
+    for (const QString &name : installed)
+        if (name != QFileInfo(editor).fileName())
+            QVERIFY2(!QFile::exists(root_->filePath(name + ".args")), qPrintable(name));
+}
+
+void TestEditor::nothingToStart_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<EditorOutcome::Kind>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("no editor anywhere")
+        << "" << EditorOutcome::Kind::NoEditor << "No text editor was found to edit @DATA.";
+    QTest::addRow("setting names no program")
+        << "nowhere --new-window" << EditorOutcome::Kind::NotFound
+        << "The editor \"nowhere\" could not be started to "
+           "edit @DATA: no such program was found.";
+    QTest::addRow("setting names a file that does not run")
+        << "@ROOT/bin/plain" << EditorOutcome::Kind::NotFound
+        << "\"@ROOT/bin/plain\" could not be started";
+    QTest::addRow("quote never closed")
+        << "mousepad \"my file" << EditorOutcome::Kind::BadSetting
+        << "The \"Editor\" setting \"mousepad \"my file\" has a quote "
+           "that is never closed";
+}
+
+void TestEditor::nothingToStart()
+{
+    QFETCH(QString, setting);
+    QFETCH(EditorOutcome::Kind, kind);
+    QFETCH(QString, says);
+    // Not runnable, and a terminal editor: neither counts.
+    QVERIFY(writeFile(bin_ + "/plain", "#!/bin/sh\n"));
+    standIn("vim");
+    qputenv("VISUAL", "vim");
+    if (kind == EditorOutcome::Kind::BadSetting)
+        standIn("mousepad");
+    const Run r = run(expand(setting));
+    // Known before start() returns: nothing was started.
+    QVERIFY(r.done);
+    QCOMPARE(r.outcome.kind, kind);
+    QCOMPARE(r.warnings.size(), 1);
+    const QString settings =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ").fileName();
+    QCOMPARE(settings, configHome + "/ZELQ/ZELQ.conf");
+    QVERIFY2(r.warnings[0].contains(expand(says)), qPrintable(r.warnings[0]));
+    QVERIFY2(r.warnings[0].contains("The \"Editor\" key in the [Start] section of " + settings),
+             qPrintable(r.warnings[0]));
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(root_->filePath("vim.args")));
+    QVERIFY(!QFile::exists(root_->filePath("mousepad.args")));
+}
+
+void TestEditor::hugeSetting()
+{
+    // A megabyte of setting, as a program name and as arguments of a missing one.
+    for (const QString &setting : {QString(1 << 20, 'x'), "nowhere " + QString(1 << 20, 'y'),
+                                   "\"" + QString(1 << 20, 'z')}) {
+        QElapsedTimer time;
+        time.start();
+        const Run r = run(setting);
+        QVERIFY(r.done);
+        QCOMPARE(r.warnings.size(), 1);
+        QVERIFY2(time.elapsed() < 1000, qPrintable(QString::number(time.elapsed())));
+        QVERIFY2(r.warnings[0].size() < 1000, qPrintable(r.warnings[0].left(2000)));
+        QVERIFY(r.warnings[0].contains("characters in all")
+                || r.warnings[0].contains("\"nowhere\""));
+    }
+    QCOMPARE(shortenedForMessage("short"), QString("short"));
+    const QString cut = shortenedForMessage(QString(200, 'a'), 10);
+    QCOMPARE(cut, QString("aaaaaaaaaa… (200 characters in all)"));
+    // Never half a character: a cut between the halves of a surrogate pair moves back.
+    QCOMPARE(shortenedForMessage("abcdefghi\U0001F600xyz", 10),
+             QString("abcdefghi… (14 characters in all)"));
+}
+
+void TestEditor::failsAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<EditorOutcome::Kind>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("exit status") << QByteArray("exit 3\n") << EditorOutcome::Kind::Failed
+                                 << "The editor \"fail %1er\" ended at once with exit status 3";
+    QTest::addRow("signal") << QByteArray("kill -TERM $$\n") << EditorOutcome::Kind::Killed
+                            << "ended at once on signal SIGTERM";
+    // Runnable, but no program the system can start: no shell tries it as a script.
+    QTest::addRow("not a program")
+        << QByteArray() << EditorOutcome::Kind::StartFailed
+        << "The editor \"fail %1er\" could not be started to edit @DATA: "
+               + QString::fromLocal8Bit(strerror(ENOEXEC));
+}
+
+void TestEditor::failsAtOnce()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(EditorOutcome::Kind, kind);
+    QFETCH(QString, says);
+    if (script.isEmpty()) {
+        QVERIFY(writeFile(bin_ + "/fail %1er", "no program\n"));
+        QVERIFY(QFile::setPermissions(bin_ + "/fail %1er",
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        standIn("fail %1er", script);
+    }
+    const Run r = run("'fail %1er' --opt", 3000);
+    QVERIFY(r.done);
+    QCOMPARE(r.outcome.kind, kind);
+    QVERIFY(r.startMs < 500);
+    QCOMPARE(r.warnings.size(), 1);
+    QVERIFY2(r.warnings[0].contains(expand(says)), qPrintable(r.warnings[0]));
+    QVERIFY2(r.warnings[0].contains("\"Editor\" key"), qPrintable(r.warnings[0]));
+    if (!script.isEmpty())
+        QCOMPARE(argsOf("fail %1er"), (QStringList {"--opt", dataPath_}));
+}
+
+void TestEditor::keepsRunning()
+{
+    standIn("keeper",
+            "echo $$ > '" + QFile::encodeName(root_->filePath("pid")) + "'\nexec /bin/sleep 30\n");
+    Run r;
+    auto launch = std::make_unique<EditorLaunch>();
+    connect(launch.get(), &EditorLaunch::finished, [&r](const EditorOutcome &o) {
+        r.outcome = o;
+        r.done = true;
+    });
+    connect(launch.get(), &EditorLaunch::warning,
+            [&r](const QString &text) { r.warnings << text; });
+    QElapsedTimer time;
+    time.start();
+    launch->start("keeper", dataPath_, 400);
+    // The window does not wait for the editor.
+    QVERIFY2(time.elapsed() < 300, qPrintable(QString::number(time.elapsed())));
+    QVERIFY(!r.done);
+    QCOMPARE(argsOf("keeper"), QStringList {dataPath_});
+    QTRY_VERIFY(QFile::exists(root_->filePath("pid")));
+    QFile f(root_->filePath("pid"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t pid = f.readAll().trimmed().toInt();
+    started_ << pid;
+    QTRY_VERIFY(r.done);
+    QVERIFY(time.elapsed() >= 400);
+    QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
+    QCOMPARE(r.warnings, QStringList {});
+    launch.reset();
+    QTest::qWait(200);
+    QVERIFY(isRunning(pid));
+    // Not the program's child, and out of its session.
+    QVERIFY(parentOf(pid) != ::getpid());
+    QVERIFY(::getsid(pid) != ::getsid(0));
+}
+
+void TestEditor::outlivesProgram()
+{
+    // A program of its own starts the editor and ends before the watch is over.
+    standIn("keeper",
+            "echo $$ > '" + QFile::encodeName(root_->filePath("pid")) + "'\nexec /bin/sleep 30\n");
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(),
+                  {"--launch-and-exit", "keeper", dataPath_});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_VERIFY(QFile::exists(root_->filePath("pid")));
+    QFile f(root_->filePath("pid"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t pid = f.readAll().trimmed().toInt();
+    started_ << pid;
+    QCOMPARE(argsOf("keeper"), QStringList {dataPath_});
+    // Past the watch, too.
+    QTest::qWait(800);
+    QVERIFY(isRunning(pid));
+}
+
+void TestEditor::windowWarns()
+{
+    const QString folder = QFileInfo(dataPath_).path();
+    const QString settings = configHome + "/ZELQ/ZELQ.conf";
+    QVERIFY(writeFile(settings, "[Start]\nEditor=failer --opt\n"));
+    standIn("failer", "exit 3\n");
+    ClockTable clocks;
+    Form1 w(clocks, folder);
+    QCOMPARE(w.DataPath, dataPath_);
+    QCOMPARE(w.EditorSetting, QString("failer --opt"));
+
+    // The editor ends at once with an error: the click returns, the box comes after.
+    SeenBox seen;
+    QElapsedTimer time;
+    time.start();
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    QVERIFY(time.elapsed() < 500);
+    QVERIFY(w.Timer.isActive());
+    answerBox(QMessageBox::Ok, &seen);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.count, 1, 5000);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QVERIFY2(seen.text.contains("exit status 3"), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains("The \"Editor\" key in the [Start] section of " + settings),
+             qPrintable(seen.text));
+    QCOMPARE(argsOf("failer"), (QStringList {"--opt", w.DataPath}));
+
+    // Nothing to start, and a megabyte of setting: the box at once, short.
+    for (const QString &setting : {QString(), QString(1 << 20, 'x')}) {
+        w.EditorSetting = setting;
+        seen = {};
+        answerBox(QMessageBox::Ok, &seen);
+        time.start();
+        w.mnuFileEdit->trigger();
+        QVERIFY2(seen.count == 1, qPrintable(QString("%1 boxes for a setting of %2 characters")
+                                                 .arg(seen.count)
+                                                 .arg(setting.size())));
+        QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
+        QCOMPARE(seen.title, QString("Vintora"));
+        QVERIFY2(seen.text.size() < 1000, qPrintable(seen.text.left(2000)));
+        QVERIFY2(seen.text.contains("\"Editor\" key"), qPrintable(seen.text));
+    }
+
+    // An editor that runs: no box at all.
+    standIn("keeper",
+            "echo $$ > '" + QFile::encodeName(root_->filePath("pid")) + "'\nexec /bin/sleep 30\n");
+    w.EditorSetting = "keeper";
+    seen = {};
+    answerBox(QMessageBox::Ok, &seen);
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(root_->filePath("pid")));
+    QFile f(root_->filePath("pid"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    started_ << f.readAll().trimmed().toInt();
+    QTest::qWait(EditorLaunch::WatchMs + 500);
+    QCOMPARE(seen.count, 0);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--launch-and-exit") == 0) {
+        QCoreApplication app(argc, argv);
+        EditorLaunch launch;
+        launch.start(QString::fromLocal8Bit(argv[2]), QFile::decodeName(argv[3]), 300);
+        return 0;
+    }
+    QTemporaryDir config;
+    configHome = config.filePath("config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    QApplication app(argc, argv);
+    TestEditor test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_editor.moc"
