@@ -54,10 +54,10 @@ double centredX(int maxTextWidth, double textWidth, int margin)
 
 QString versionLine(const QString &programFile, const VersionInfo &version)
 {
-    auto number = [](int n) { return QString::number(toInt16(n).value_or(0)); };
-    return programFile + QStringLiteral("  Version ") + number(version.major)
-           + QLatin1Char('.') + number(version.minor) + QLatin1Char('.')
-           + number(version.revision);
+    // Plain decimal digits; the build keeps each number within 16 bits.
+    return programFile + QStringLiteral("  Version ") + QString::number(version.major)
+           + QLatin1Char('.') + QString::number(version.minor) + QLatin1Char('.')
+           + QString::number(version.revision);
 }
 
 void printInfoLines(PictureText &box, int boxWidth, const VersionInfo &version,

@@ -12,11 +12,16 @@ static_assert(record::Major >= 0 && record::Major <= 32767 && record::Minor >= 0
 const VersionInfo &programVersionInfo()
 {
     static const VersionInfo info {
-        QString::fromUtf8(record::ProductName),    QString::fromUtf8(record::Comments),
-        QString::fromUtf8(record::FileDescription), QString::fromUtf8(record::CompanyName),
-        QString::fromUtf8(record::LegalCopyright), QString::fromUtf8(record::LegalTrademarks),
-        QString::fromUtf8(record::FileVersion),    QString::fromUtf8(record::ProductVersion),
-        record::Major,                             record::Minor,
+        QString::fromUtf8(record::ProductName),
+        QString::fromUtf8(record::Comments),
+        QString::fromUtf8(record::FileDescription),
+        QString::fromUtf8(record::CompanyName),
+        QString::fromUtf8(record::LegalCopyright),
+        QString::fromUtf8(record::LegalTrademarks),
+        QString::fromUtf8(record::FileVersion),
+        QString::fromUtf8(record::ProductVersion),
+        record::Major,
+        record::Minor,
         record::Revision,
     };
     return info;

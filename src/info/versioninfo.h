@@ -9,8 +9,8 @@
 namespace vintora {
 
 struct VersionInfo {
-    QString ProductName, Comments, FileDescription, CompanyName, LegalCopyright,
-        LegalTrademarks, FileVersion, ProductVersion;
+    QString ProductName, Comments, FileDescription, CompanyName, LegalCopyright, LegalTrademarks,
+        FileVersion, ProductVersion;
     int major = 0, minor = 0, revision = 0;
 };
 

@@ -22,7 +22,9 @@ double fixedWidth(const QFont &f, const QString &s)
 
 FontMeasure fixedMeasure()
 {
-    return {fixedWidth, [](const QFont &f) { return f.pointSizeF() * 25; }};
+    return {fixedWidth, [](const QFont &f) {
+                return f.pointSizeF() * 25;
+            }};
 }
 
 constexpr int BoxWidth = 6090, Centre = 3045;
@@ -92,10 +94,12 @@ void TestInfoLines::adjustLength_data()
         << "ABCDEFGHIJKLMNOPQRST" << false << 1000.0 << 100.0 << "...OPQRST";
     QTest::addRow("six left take dots, beginning kept")
         << "ABCDEFG" << true << 600.0 << 100.0 << "AB....";
-    QTest::addRow("six left take dots, end kept") << "ABCDEFG" << false << 600.0 << 100.0 << "...FG";
+    QTest::addRow("six left take dots, end kept")
+        << "ABCDEFG" << false << 600.0 << 100.0 << "...FG";
     QTest::addRow("five left take none, beginning kept")
         << "ABCDEFG" << true << 500.0 << 100.0 << "ABCDE";
-    QTest::addRow("five left take none, end kept") << "ABCDEFG" << false << 500.0 << 100.0 << "CDEFG";
+    QTest::addRow("five left take none, end kept")
+        << "ABCDEFG" << false << 500.0 << 100.0 << "CDEFG";
     QTest::addRow("not measured again after the dots, beginning kept")
         << eleven << true << 1000.0 << 300.0 << "ABCDEF....";
     QTest::addRow("not measured again after the dots, end kept")
@@ -144,7 +148,9 @@ void TestInfoLines::adjustLengthRealMetrics()
     QFETCH(QFont, font);
     QFETCH(bool, bLeft);
     const FontMeasure m = fontMetricsMeasure();
-    const TextWidth width = [&](const QString &s) { return m.width(font, s); };
+    const TextWidth width = [&](const QString &s) {
+        return m.width(font, s);
+    };
     const QString text = "Wide Wombats, idle ibises and 1111 millimetres of WWW";
     const double full = width(text);
     QVERIFY(full > width(text.chopped(1)));
@@ -160,7 +166,9 @@ void TestInfoLines::adjustLengthRealMetrics()
         const QString dots = bLeft ? "...." : "...";
         QVERIFY2(bLeft ? line.endsWith(dots) : line.startsWith(dots), qPrintable(line));
         const int n = int(line.size() - dots.size()) + 4;
-        auto part = [&](int count) { return bLeft ? text.left(count) : text.right(count); };
+        auto part = [&](int count) {
+            return bLeft ? text.left(count) : text.right(count);
+        };
         QVERIFY(width(part(n)) <= max);
         QVERIFY(width(part(n + 1)) > max);
         QCOMPARE(bLeft ? line.chopped(4) : line.mid(3), bLeft ? part(n - 4) : text.right(n - 4));
@@ -173,9 +181,9 @@ void TestInfoLines::marginAndWidth_data()
     QTest::addColumn<int>("margin");
     QTest::addColumn<int>("maxTextWidth");
     QTest::addRow("the layout's box") << 6090 << 152 << 5786;
-    QTest::addRow("half to even, down") << 6100 << 152 << 5796;  // 152.5
-    QTest::addRow("half to even, up") << 6140 << 154 << 5832;    // 153.5
-    QTest::addRow("above half") << 6110 << 153 << 5804;          // 152.75
+    QTest::addRow("half to even, down") << 6100 << 152 << 5796; // 152.5
+    QTest::addRow("half to even, up") << 6140 << 154 << 5832;   // 153.5
+    QTest::addRow("above half") << 6110 << 153 << 5804;         // 152.75
 }
 
 void TestInfoLines::marginAndWidth()
@@ -340,7 +348,7 @@ void TestInfoLines::longFieldAndContactLine()
     contact[1] = QString(150, 'p');
     contact[3] = QString(200, 'w');
     const auto lines = printed(v, Program, contact);
-    QCOMPARE(lines[3].text, QString(140, 'd') + "....");    // 144 characters fit
+    QCOMPARE(lines[3].text, QString(140, 'd') + "...."); // 144 characters fit
     QCOMPARE(lines[11].text, QString(140, 't') + "....");
     // The contact lines are never shortened: they start left of the margin, or even
     // left of the box.

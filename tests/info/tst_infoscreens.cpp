@@ -109,9 +109,9 @@ void TestInfoScreens::aboutLayout()
     QCOMPARE(about.Panel->geometry(), QRect(QPoint(0, 0), twipsSize(7770, 5040)));
     QCOMPARE(about.Panel->frameShape(), QFrame::Panel);
     QCOMPARE(about.Panel->frameShadow(), QFrame::Raised);
-    for (QWidget *child : std::initializer_list<QWidget *> {
-             about.imgSplash, about.Label1, about.Label2, about.Label3, about.Label8, about.Leave,
-             about.Info})
+    for (QWidget *child :
+         std::initializer_list<QWidget *> {about.imgSplash, about.Label1, about.Label2,
+                                           about.Label3, about.Label8, about.Leave, about.Info})
         QCOMPARE(child->parentWidget(), about.Panel);
 
     // The picture at its own size, behind everything else.
