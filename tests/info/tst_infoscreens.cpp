@@ -223,7 +223,7 @@ void TestInfoScreens::aboutInformationOkOk()
 
     struct Seen {
         bool about = false, tickedUnderAbout = false, info = false, tickedUnderInfo = false,
-             aboutUnderInfo = false, backToAbout = false, aboutClosed = false;
+             aboutUnderInfo = false, infoClosed = false, backToAbout = false, aboutClosed = false;
         QPoint place;
     };
     auto openAndClose = [&](Seen &s) {
@@ -238,6 +238,9 @@ void TestInfoScreens::aboutInformationOkOk()
                 s.aboutUnderInfo = about->isVisible();
                 s.tickedUnderInfo = ticks(w);
                 QTest::mouseClick(info->GetOut, Qt::LeftButton);
+                s.infoClosed = !info->isVisible();
+                if (!s.infoClosed)
+                    info->reject();
             });
             QTest::mouseClick(about->Info, Qt::LeftButton);
             s.backToAbout = about->isVisible() && QApplication::activeModalWidget() == about;
@@ -257,6 +260,7 @@ void TestInfoScreens::aboutInformationOkOk()
     QVERIFY(first.info);
     QVERIFY(first.aboutUnderInfo);
     QVERIFY(first.tickedUnderInfo);
+    QVERIFY(first.infoClosed);
     QVERIFY(first.backToAbout);
     QVERIFY(first.aboutClosed);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
