@@ -39,6 +39,7 @@ frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
     // No border or title bar; as a dialog owned by the window below it has no task-bar
     // entry of its own.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Shown by no title bar, but named for the window manager's window lists.
     setWindowTitle(QStringLiteral("About Vintora"));
     setFont(msSansSerif());
 

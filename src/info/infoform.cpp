@@ -38,7 +38,8 @@ InfoForm::InfoForm(QWidget *parent) : QDialog(parent)
     // No border or title bar; as a dialog owned by the window below it has no task-bar
     // entry of its own.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("Vintora"));
+    // Shown by no title bar, but named for the window manager's window lists.
+    setWindowTitle(QStringLiteral("Vintora Information"));
     setFont(msSansSerif());
 
     SSPanel1 = new QFrame(this);
