@@ -66,6 +66,14 @@ bool darkGrey(const QColor &c)
     return c.red() < 90 && c.red() == c.green() && c.green() == c.blue();
 }
 
+// A click on the main window's "EXIT" as the platform delivers it, through the window,
+// where a modal window blocks it.
+void clickExit(Form1 &w)
+{
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                      w.Command1->mapTo(&w, w.Command1->rect().center()));
+}
+
 } // namespace
 
 class TestInfoScreens : public QObject {
@@ -222,8 +230,9 @@ void TestInfoScreens::aboutInformationOkOk()
     QVERIFY(w.mnuHelpAbout->shortcut().isEmpty());
 
     struct Seen {
-        bool about = false, tickedUnderAbout = false, info = false, tickedUnderInfo = false,
-             aboutUnderInfo = false, infoClosed = false, backToAbout = false, aboutClosed = false;
+        bool about = false, tickedUnderAbout = false, mainTookNoInput = false, info = false,
+             tickedUnderInfo = false, aboutUnderInfo = false, infoClosed = false,
+             backToAbout = false, aboutClosed = false;
         QPoint place;
     };
     auto openAndClose = [&](Seen &s) {
@@ -232,6 +241,10 @@ void TestInfoScreens::aboutInformationOkOk()
             s.place = twipsPos(about);
             checkOwnedBorderless(about, &w);
             s.tickedUnderAbout = ticks(w);
+            // The main window takes no input meanwhile: a click on "EXIT", sent as the
+            // platform sends it, does not close it.
+            clickExit(w);
+            s.mainTookNoInput = w.isVisible();
             whenModal<InfoForm>([&](InfoForm *info) {
                 s.info = true;
                 checkOwnedBorderless(info, about);
@@ -257,6 +270,7 @@ void TestInfoScreens::aboutInformationOkOk()
     QVERIFY(first.about);
     QCOMPARE(first.place, QPoint(915, 1080));
     QVERIFY(first.tickedUnderAbout);
+    QVERIFY(first.mainTookNoInput);
     QVERIFY(first.info);
     QVERIFY(first.aboutUnderInfo);
     QVERIFY(first.tickedUnderInfo);
@@ -272,6 +286,10 @@ void TestInfoScreens::aboutInformationOkOk()
     openAndClose(second);
     QVERIFY(second.about && second.info && second.aboutClosed);
     QCOMPARE(second.place, first.place);
+
+    // With no screen over it, the same click reaches "EXIT".
+    clickExit(w);
+    QVERIFY(!w.isVisible());
 }
 
 QTEST_MAIN(TestInfoScreens)
