@@ -73,7 +73,11 @@ void TestAboutEndToEnd::initTestCase()
     program_ = x_.launch(ZELQ_PATH, {}, env);
     QVERIFY2(program_->waitForStarted(5000), qPrintable(program_->errorString()));
     const auto window = x_.findWindow("Vintora", 20000);
-    QVERIFY2(window, "no window named Vintora mapped within 20 s");
+    if (!window)
+        keep("no-main");
+    QVERIFY2(window, qPrintable("no window named Vintora mapped within 20 s; the program "
+                                + QString(program_->state() == QProcess::Running ? "runs" : "ended")
+                                + ": " + program_->readAllStandardError()));
     main_ = *window;
 }
 
