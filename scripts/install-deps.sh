@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools python3
   fonts-liberation fonts-dejavu-core tzdata libc-bin
   xdg-utils
   xvfb openbox xdotool x11-utils faketime valgrind

@@ -8,6 +8,7 @@
 #include "core/colour.h"
 #include "core/fonts.h"
 #include "core/twips.h"
+#include "info/frmsplash.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,8 +225,10 @@ void Form1::createMenus()
     mnuHelpAbout = item(mnuHelp, QStringLiteral("&About Dorvik...."));
 
     // Present but not yet carried out: each is enabled where its command is wired.
-    for (QAction *a : {mnuViewSingle, mnuViewOnTop, mnuHelpHelp, mnuHelpAbout})
+    for (QAction *a : {mnuViewSingle, mnuViewOnTop, mnuHelpHelp})
         a->setEnabled(false);
+
+    connect(mnuHelpAbout, &QAction::triggered, this, [this] { mnuHelpAbout_Click(this); });
 }
 
 void Form1::Form_Load()

@@ -20,4 +20,13 @@ QFont msSansSerif(bool bold)
     return f;
 }
 
+QFont arial(double pointSize, bool bold, bool italic)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
 } // namespace vintora

@@ -11,4 +11,7 @@ void installFontSubstitutes();
 // "MS Sans Serif" 8.25 pt, the forms' default, optionally bold.
 QFont msSansSerif(bool bold = false);
 
+// "Arial" at a point size of the design (8.25, 9, 24...).
+QFont arial(double pointSize, bool bold = false, bool italic = false);
+
 } // namespace vintora
