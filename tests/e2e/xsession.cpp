@@ -173,17 +173,38 @@ bool XSession::waitForWindowManager(int timeoutMs) const
 
 std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs) const
 {
-    // xdotool waits itself (--sync); the timeout bounds that wait.
-    const auto out = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--sync"),
-                          QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))},
-                         timeoutMs);
+    return findWindow(name, timeoutMs, 0);
+}
+
+std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs, qint64 pid) const
+{
+    // xdotool waits itself (--sync); the timeout bounds that wait. Its conditions are
+    // alternatives unless --all says that each must hold.
+    QStringList args {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                      QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        args << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name") << QStringLiteral("^%1$").arg(QRegularExpression::escape(name));
+    const auto out = run(QStringLiteral("xdotool"), args, timeoutMs);
     if (!out)
         return std::nullopt;
     bool ok = false;
     const quint32 id = out->section(QLatin1Char('\n'), 0, 0).trimmed().toUInt(&ok);
     return ok ? std::optional<quint32>(id) : std::nullopt;
+}
+
+bool XSession::waitUntilGone(const QString &name, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        // xdotool fails when it finds no window.
+        if (!run(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  QStringLiteral("^%1$").arg(QRegularExpression::escape(name))}))
+            return true;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 std::optional<QRect> XSession::geometry(quint32 window) const

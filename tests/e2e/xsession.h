@@ -42,6 +42,10 @@ public:
 
     // The top-level window named exactly so, waiting at most timeoutMs for it to map.
     std::optional<quint32> findWindow(const QString &name, int timeoutMs) const;
+    // The same among the windows of one process, when several show the same name.
+    std::optional<quint32> findWindow(const QString &name, int timeoutMs, qint64 pid) const;
+    // Waits at most timeoutMs until no window named exactly so shows; false if one still does.
+    bool waitUntilGone(const QString &name, int timeoutMs) const;
     // A window's place on the screen and its size.
     std::optional<QRect> geometry(quint32 window) const;
     // The window manager's frame around a client: its ancestor that is a child of the root.
