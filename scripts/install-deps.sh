@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   fonts-liberation fonts-dejavu-core tzdata
   xdg-utils
+  libxcb1-dev
   xvfb openbox xdotool x11-utils faketime valgrind
 )
 

@@ -57,7 +57,9 @@ using WallOf = std::function<QDateTime(const QDateTime &utc)>;
 
 WallOf utcPlus(qint64 minutes)
 {
-    return [minutes](const QDateTime &utc) { return wall(utc, minutes); };
+    return [minutes](const QDateTime &utc) {
+        return wall(utc, minutes);
+    };
 }
 
 // Half a minute goes to the even neighbour.
@@ -90,8 +92,9 @@ bool cellShows(const Form1 &f, int i, const QDateTime &w, QString *why)
     const QString seconds = w.toString(QStringLiteral("HH:mm:ss"));
     *why += QStringLiteral("\n  cell %1 shows \"%2\", says \"%3\"%4; expected \"%5\", \"%6\"")
                 .arg(i)
-                .arg(text, spoken, faceAgrees ? QString() : QStringLiteral(", its face another time"),
-                     digital(w), seconds);
+                .arg(text, spoken,
+                     faceAgrees ? QString() : QStringLiteral(", its face another time"), digital(w),
+                     seconds);
     return text == digital(w) && spoken == seconds && faceAgrees;
 }
 
@@ -116,11 +119,13 @@ bool shows(Form1 &f, const std::function<void()> &act, const std::map<int, WallO
 
 } // namespace
 
-#define VERIFY_SHOWS(window, act, ...)                                                            \
-    do {                                                                                          \
-        QString why_;                                                                             \
-        QVERIFY2(shows(window, [&] { act; }, __VA_ARGS__, &why_), qPrintable(why_));              \
+// clang-format off
+#define VERIFY_SHOWS(window, act, ...)                                                             \
+    do {                                                                                           \
+        QString why_;                                                                              \
+        QVERIFY2(shows(window, [&] { act; }, __VA_ARGS__, &why_), qPrintable(why_));               \
     } while (false)
+// clang-format on
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -190,7 +195,8 @@ void TestForm1::layout()
     QCOMPARE(w.HomeDigitalTime[1]->accessibleName(), QString("Location 1 time"));
     // A screen reader on a picker's text hears which cell it chooses for.
     for (int k = 0; k < 4; ++k) {
-        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(w.Combo1[k]->lineEdit());
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(
+            w.Combo1[k]->lineEdit());
         QVERIFY(field);
         QCOMPARE(field->text(QAccessible::Name), QString("Location %1 place").arg(k + 1));
     }
@@ -246,8 +252,9 @@ void TestForm1::firstTickWritesEveryCell()
     ClockTable clocks;
     Form1 w(clocks, dir.path());
     // Every picker is on Greenwich, 0 minutes from UTC.
-    VERIFY_SHOWS(w, w.Timer_Timer(),
-                 {{0, localWall}, {1, utcPlus(0)}, {2, utcPlus(0)}, {3, utcPlus(0)}, {4, utcPlus(0)}});
+    VERIFY_SHOWS(
+        w, w.Timer_Timer(),
+        {{0, localWall}, {1, utcPlus(0)}, {2, utcPlus(0)}, {3, utcPlus(0)}, {4, utcPlus(0)}});
 
     // The timer ticks by itself, about once a second.
     const DateValue first = w.ClockTime[0];
@@ -319,7 +326,8 @@ void TestForm1::dstClickShowsAtOnce()
     clocks.DstBias[2] = 60;
     VERIFY_SHOWS(w, w.Timer_Timer(), {{2, utcPlus(330)}});
 
-    VERIFY_SHOWS(w, QTest::mouseClick(w.DST[2], Qt::LeftButton), {{1, utcPlus(0)}, {2, utcPlus(390)}});
+    VERIFY_SHOWS(w, QTest::mouseClick(w.DST[2], Qt::LeftButton),
+                 {{1, utcPlus(0)}, {2, utcPlus(390)}});
     QCOMPARE(w.DST[2]->value(), 1);
 
     // From code too, before setValue returns.

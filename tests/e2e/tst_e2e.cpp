@@ -62,8 +62,7 @@ qint64 fakeStart()
 QTime cellTime(int cell, int elapsed)
 {
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(fakeStart() + elapsed, Qt::UTC);
-    const int minutes
-        = cell == 0 ? QTimeZone(zoneId()).offsetFromUtc(utc) / 60 : LocationMinutes;
+    const int minutes = cell == 0 ? QTimeZone(zoneId()).offsetFromUtc(utc) / 60 : LocationMinutes;
     return utc.addSecs(minutes * 60).time();
 }
 
@@ -398,8 +397,7 @@ void TestEndToEnd::menuShortcutInPickerText()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editorLog_), 5000);
     QFile log(editorLog_);
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(log.readAll()),
-        "1\n" + programDir_.path() + "/ZELQ.dat\n");
+    QCOMPARE(QString::fromUtf8(log.readAll()), "1\n" + programDir_.path() + "/ZELQ.dat\n");
 }
 
 void TestEndToEnd::zoneDialogHasNoTaskbarEntry()
@@ -433,12 +431,14 @@ void TestEndToEnd::zoneDialogHasNoTaskbarEntry()
     QVERIFY(outer && client);
     QCOMPARE(outer->topLeft(), QPoint(px(2955), px(2760)));
     // 4695 twips wide; tall enough for its controls and their margin (1455 twips).
-    QVERIFY2(std::abs(client->width() - px(4695)) <= 2 && std::abs(client->height() - px(1455)) <= 1,
+    QVERIFY2(std::abs(client->width() - px(4695)) <= 2
+                 && std::abs(client->height() - px(1455)) <= 1,
              qPrintable(QString("client %1 x %2").arg(client->width()).arg(client->height())));
 
     const QPoint cancel = twipsRect(2280, 960, 1095, 375).center();
-    QVERIFY(x_.run("xdotool", {"mousemove", "--window", QString::number(*dialog),
-                               QString::number(cancel.x()), QString::number(cancel.y()), "click", "1"}));
+    QVERIFY(x_.run("xdotool",
+                   {"mousemove", "--window", QString::number(*dialog), QString::number(cancel.x()),
+                    QString::number(cancel.y()), "click", "1"}));
     QVERIFY2(x_.waitUntilGone(caption, 5000), "Cancel left the dialog open");
 }
 
@@ -560,15 +560,19 @@ std::optional<int> TestEndToEnd::secondShown(const QImage &screen, QPoint origin
                 break;
             }
             tried += QString(" %1: %2 points without ink, %3 stray pixels;")
-                         .arg(cellTime(cell, s).toString()).arg(c.missingInk).arg(c.strayPixels);
+                         .arg(cellTime(cell, s).toString())
+                         .arg(c.missingInk)
+                         .arg(c.strayPixels);
         }
         if (!match) {
-            *why = QString("face %1 shows none of the times since the start -%2").arg(cell).arg(tried);
+            *why =
+                QString("face %1 shows none of the times since the start -%2").arg(cell).arg(tried);
             return std::nullopt;
         }
         if (common && *common != *match) {
             *why = QString("face %1 shows %2, face 0 %3")
-                       .arg(cell).arg(cellTime(cell, *match).toString(), cellTime(0, *common).toString());
+                       .arg(cell)
+                       .arg(cellTime(cell, *match).toString(), cellTime(0, *common).toString());
             return std::nullopt;
         }
         common = match;

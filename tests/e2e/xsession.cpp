@@ -184,7 +184,8 @@ std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs, 
                       QStringLiteral("--onlyvisible")};
     if (pid > 0)
         args << QStringLiteral("--pid") << QString::number(pid);
-    args << QStringLiteral("--name") << QStringLiteral("^%1$").arg(QRegularExpression::escape(name));
+    args << QStringLiteral("--name")
+         << QStringLiteral("^%1$").arg(QRegularExpression::escape(name));
     const auto out = run(QStringLiteral("xdotool"), args, timeoutMs);
     if (!out)
         return std::nullopt;
@@ -199,7 +200,8 @@ bool XSession::waitUntilGone(const QString &name, int timeoutMs) const
     do {
         // xdotool fails when it finds no window.
         if (!run(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"),
                   QStringLiteral("^%1$").arg(QRegularExpression::escape(name))}))
             return true;
         QThread::msleep(100);
