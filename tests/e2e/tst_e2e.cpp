@@ -230,8 +230,14 @@ void TestEndToEnd::initTestCase()
     program_ = x_.launch(programPath_, {}, env);
     QVERIFY2(program_->waitForStarted(5000), qPrintable(program_->errorString()));
 
-    const auto window = x_.findWindow("Vintora", 20000);
-    QVERIFY2(window, "no window named Vintora mapped within 20 s");
+    const auto window = x_.findWindow("Vintora", 20000, program_->processId());
+    if (!window)
+        qWarning().noquote() << "windows on the display:"
+                             << x_.run("xwininfo", {"-root", "-tree"}).value_or("none") << "\n"
+                             << x_.report();
+    QVERIFY2(window, qPrintable(QString("no window named Vintora mapped within 20 s; the program %1: %2")
+                                    .arg(program_->state() == QProcess::Running ? "runs" : "ended")
+                                    .arg(QString::fromLocal8Bit(program_->readAllStandardError()))));
     window_ = *window;
 
     // The window takes its final size once the frame is known; wait for it to settle.

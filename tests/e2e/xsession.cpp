@@ -159,14 +159,32 @@ std::optional<QString> XSession::run(const QString &program, const QStringList &
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+QString XSession::report() const
+{
+    QString text;
+    for (const auto &p : processes_) {
+        text += QStringLiteral("%1 (%2): %3\n")
+                    .arg(p->program(),
+                         p->state() == QProcess::Running
+                             ? QStringLiteral("runs")
+                             : QStringLiteral("ended with %1").arg(p->exitCode()),
+                         QString::fromLocal8Bit(p->readAllStandardError()).trimmed());
+    }
+    return text;
+}
+
 bool XSession::waitForWindowManager(int timeoutMs) const
 {
+    // openbox names itself (_NET_SUPPORTING_WM_CHECK) early in its start-up, and a window
+    // mapped before it has finished is never managed: it stays unmapped, without a frame.
+    // The work area is the last thing it sets before it takes events.
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const auto check = property(0, QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
-        if (check && check->contains(QStringLiteral("0x")))
+        const auto area = property(0, QStringLiteral("_NET_WORKAREA"));
+        if (check && check->contains(QStringLiteral("0x")) && area && !area->isEmpty())
             return true;
-        QThread::msleep(100);
+        QThread::msleep(50);
     }
     return false;
 }

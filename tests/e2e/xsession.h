@@ -50,6 +50,9 @@ public:
     std::optional<QRect> geometry(quint32 window) const;
     // The window manager's frame around a client: its ancestor that is a child of the root.
     std::optional<quint32> frameOf(quint32 window) const;
+    // For a failure's message: each process the session started, whether it still runs,
+    // and what it wrote to its error output so far.
+    QString report() const;
     // One property as xprop prints it after the name ("= ..." part), or nullopt.
     std::optional<QString> property(quint32 window, const QString &name) const;
 
