@@ -305,7 +305,7 @@ void TestForm1::fractionalMinutesRoundHalfToEven()
     w.Combo1[0]->setEditText(name);
     QCOMPARE(w.Combo1[0]->currentText(), name);
     // LocalToUtc and the offset are added first and the sum rounded, so where the zone's
-    // offset is odd (Kathmandu, St John's in summer) the half goes the other way.
+    // offset is an odd number of minutes (Kathmandu, 345) the half goes the other way.
     const auto location = [minutes](const QDateTime &utc) {
         const qint64 zone = zoneMinutes(utc);
         return wall(utc, zone + qint64(halfEven(minutes - zone)));
