@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools python3
   fonts-liberation fonts-dejavu-core tzdata libc-bin
   xdg-utils
+  libxcb1-dev
   xvfb openbox xdotool x11-utils faketime valgrind
 )
 

@@ -166,6 +166,9 @@ void Form1::createCells()
         picker->setGeometry(twipsRect(c.pickerLeft, c.pickerTop, PickerWidth, PickerHeight));
         picker->setEditText(QStringLiteral("Combo1"));
         picker->setAccessibleName(name);
+        // The text field is what a screen reader lands on; without a name of its own it
+        // would speak only the place, not which cell it chooses for.
+        picker->lineEdit()->setAccessibleName(name + QStringLiteral(" place"));
         QPalette pp = picker->palette();
         pp.setColor(QPalette::Base, QColor(c.colour));
         pp.setColor(QPalette::Text, Qt::black);
@@ -306,13 +309,13 @@ void Form1::Timer_Timer()
 {
     if (Busy)
         return;
-    const DateValue now = nowLocal();
-    ClockTime[0] = now;
-    for (int i = 1; i < CellCount; ++i)
-        ClockTime[i] = locationTime(now, clocks.LocalToUtc, clocks.UtcOffset[i]);
+    std::array<int, CellCount> boxes {};
+    for (int i = 0; i < CellCount; ++i)
+        boxes[i] = DST[i]->value();
+    ClockTime = clockTimes(nowLocal(), clocks, boxes);
     for (int i = 0; i < CellCount; ++i) {
-        ClockTime[i] = applyDstBox(ClockTime[i], clocks.DstOn[i], DST[i]->value(), clocks.DstBias[i]);
         PaintClock(*HomeTime[i], ClockTime[i]);
+        HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));
         const QString text = digitalText(dateFormat_, ClockTime[i]);
         // The text changes once a minute; an equal text would only cost a repaint.
         if (HomeDigitalTime[i]->text() != text)

@@ -40,4 +40,10 @@ QString digitalText(const DateFormatter &format, DateValue t)
     return format.shortDate(p) + QLatin1Char(' ') + DateFormatter::hhmm(p);
 }
 
+QString faceDescription(DateValue t)
+{
+    const DateParts p = dateParts(t);
+    return DateFormatter::hhmm(p) + QString::asprintf(":%02d", p.second);
+}
+
 } // namespace vintora

@@ -1,6 +1,7 @@
 // The arithmetic of one tick, apart from the widgets: each location's time from the
-// system time and the clock table, each cell's DST box, and the digital text.
-// The main window's timer handler calls these in the tick's order and shows the results.
+// system time and the clock table, each cell's DST box, and the texts a cell shows.
+// The main window's timer handler takes the five times from clockTimes() and only
+// draws and writes them; nothing of the arithmetic is repeated there.
 #pragma once
 
 #include "app/clocktable.h"
@@ -23,11 +24,17 @@ DateValue locationTime(DateValue now, std::int32_t localToUtc, const Variant &ut
 // leaves the time as it is.
 DateValue applyDstBox(DateValue t, bool dstOn, int boxValue, std::int32_t dstBias);
 
-// All five clock times of one tick, for callers that need no drawing in between.
+// The five clock times of one tick: cell 0 is now, cells 1 to 4 are now plus LocalToUtc
+// plus their offset; then each cell's box (boxes[i], the value of DST(i)) is applied.
+// Every cell's DST change is made before anything is shown, so a face and the text of
+// its cell always show the same time.
 std::array<DateValue, CellCount> clockTimes(DateValue now, const ClockTable &table,
                                             const std::array<int, CellCount> &boxes);
 
 // "short date", a blank, "hh:mm".
 QString digitalText(const DateFormatter &format, DateValue t);
+
+// The time a face shows, to the second ("14:05:07"), for those who cannot see the hands.
+QString faceDescription(DateValue t);
 
 } // namespace vintora

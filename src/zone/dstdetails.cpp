@@ -3,6 +3,7 @@
 #include "app/programicon.h"
 #include "core/fonts.h"
 #include "core/outersize.h"
+#include "core/taskbar.h"
 #include "core/twips.h"
 #include "zone/localzoneinput.h"
 #include "core/messages.h"
@@ -31,10 +32,11 @@ DSTDetails::DSTDetails(ClockTable &clocks, QWidget *parent) : QDialog(parent), c
 {
     setWindowTitle(QStringLiteral("Dorvik Local Time Details"));
     setWindowIcon(programIcon());
-    // Fixed dialog border: a close box, no minimise or maximise box. As a dialog owned
-    // by the main window it has no task-bar entry of its own.
+    // Fixed dialog border: a close box, no minimise or maximise box; no task-bar entry,
+    // which a task bar would otherwise give any dialog it is not told about.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    keepOutOfTaskbar(this);
     setFont(msSansSerif());
 
     auto label = [this](const QString &text, int left, int top, int width) {

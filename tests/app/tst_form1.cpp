@@ -1,9 +1,13 @@
-// The real main window on the offscreen platform, at a wall-clock time fixed by
-// libfaketime (2026-07-01 14:05:00 UTC, running on from there).
+// The real main window on the offscreen platform, in the zone that TZ names, at a
+// wall-clock time fixed by libfaketime (FAKETIME_FMT=%s, FAKETIME=@<seconds since 1970>,
+// running on from there). CTest runs it in UTC and in zones far from it, with half and
+// three-quarter hours and DST. What a cell must show is worked out here from the instant
+// and Qt's own reader of the tz database, never from the program's clock or a table.
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "clock/clockface.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -11,10 +15,117 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include "programfolder.h"
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+#include <map>
+
 using namespace vintora;
+
+namespace {
+
+QTimeZone testZone()
+{
+    return QTimeZone(qgetenv("TZ"));
+}
+
+// A wall-clock time: a cell's date and time of day, held in a UTC QDateTime.
+QDateTime wall(const QDateTime &utc, qint64 minutesAhead)
+{
+    return utc.toUTC().addSecs(minutesAhead * 60);
+}
+
+qint64 zoneMinutes(const QDateTime &utc)
+{
+    return testZone().offsetFromUtc(utc) / 60;
+}
+
+QDateTime localWall(const QDateTime &utc)
+{
+    return wall(utc, zoneMinutes(utc));
+}
+
+QDateTime localStandardWall(const QDateTime &utc)
+{
+    return wall(utc, testZone().standardTimeOffset(utc) / 60);
+}
+
+using WallOf = std::function<QDateTime(const QDateTime &utc)>;
+
+WallOf utcPlus(qint64 minutes)
+{
+    return [minutes](const QDateTime &utc) {
+        return wall(utc, minutes);
+    };
+}
+
+// Half a minute goes to the even neighbour.
+double halfEven(double x)
+{
+    const double f = std::floor(x);
+    if (x - f != 0.5)
+        return std::floor(x + 0.5);
+    return std::fmod(f, 2.0) == 0 ? f : f + 1;
+}
+
+// The short date of en_GB, a blank, the hour and the minute.
+QString digital(const QDateTime &w)
+{
+    return w.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+// Whether cell i shows the wall time w: its text, its face, and the face's description
+// as a screen reader reads it.
+bool cellShows(const Form1 &f, int i, const QDateTime &w, QString *why)
+{
+    const QTime t = w.time();
+    ClockFace expected(f.HomeTime[i]->background());
+    expected.setGeometryTwips(0, 0, 1095, 1095);
+    expected.drawFace(faceSegments(1095, t.hour(), t.minute(), t.second()));
+    const bool faceAgrees = f.HomeTime[i]->image() == expected.image();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(f.HomeTime[i]);
+    const QString text = f.HomeDigitalTime[i]->text();
+    const QString spoken = face ? face->text(QAccessible::Description) : QString();
+    const QString seconds = w.toString(QStringLiteral("HH:mm:ss"));
+    *why += QStringLiteral("\n  cell %1 shows \"%2\", says \"%3\"%4; expected \"%5\", \"%6\"")
+                .arg(i)
+                .arg(text, spoken,
+                     faceAgrees ? QString() : QStringLiteral(", its face another time"), digital(w),
+                     seconds);
+    return text == digital(w) && spoken == seconds && faceAgrees;
+}
+
+// Runs act, which ticks, and checks each cell named against the wall time its function
+// gives for the instant; the clock runs on, so for the instant read just before act or
+// the one just after.
+bool shows(Form1 &f, const std::function<void()> &act, const std::map<int, WallOf> &expected,
+           QString *why)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    act();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    for (const QDateTime &at : {before, after}) {
+        bool all = true;
+        for (const auto &[cell, wallOf] : expected)
+            all = cellShows(f, cell, wallOf(at), why) && all;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// clang-format off
+#define VERIFY_SHOWS(window, act, ...)                                                             \
+    do {                                                                                           \
+        QString why_;                                                                              \
+        QVERIFY2(shows(window, [&] { act; }, __VA_ARGS__, &why_), qPrintable(why_));               \
+    } while (false)
+// clang-format on
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -23,6 +134,9 @@ private slots:
     void layout();
     void menus();
     void firstTickWritesEveryCell();
+    void localAndLocationCells();
+    void fractionalMinutesRoundHalfToEven_data();
+    void fractionalMinutesRoundHalfToEven();
     void dstClickShowsAtOnce();
     void greyedBoxClicksToChecked();
     void busyTickChangesNothing();
@@ -37,7 +151,14 @@ private:
 void TestForm1::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1)); // libfaketime is in force
+    QVERIFY2(testZone().isValid(), qgetenv("TZ").constData());
+    // libfaketime is in force: the clock started at the instant FAKETIME names.
+    const QByteArray fake = qgetenv("FAKETIME");
+    QVERIFY2(fake.startsWith('@') && qgetenv("FAKETIME_FMT") == "%s", fake.constData());
+    const qint64 start = fake.mid(1).toLongLong();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY2(now >= start && now < start + 60, qPrintable(QString::number(now - start)));
+    qInfo() << "zone" << testZone().id() << "at" << localWall(QDateTime::currentDateTimeUtc());
 }
 
 void TestForm1::layout()
@@ -72,6 +193,13 @@ void TestForm1::layout()
         QVERIFY(!w.DST[i]->accessibleName().isEmpty());
     }
     QCOMPARE(w.HomeDigitalTime[1]->accessibleName(), QString("Location 1 time"));
+    // A screen reader on a picker's text hears which cell it chooses for.
+    for (int k = 0; k < 4; ++k) {
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(
+            w.Combo1[k]->lineEdit());
+        QVERIFY(field);
+        QCOMPARE(field->text(QAccessible::Name), QString("Location %1 place").arg(k + 1));
+    }
     // Every control lies inside the client area below the menu bar.
     w.show();
     const QRect client = w.centralWidget()->rect();
@@ -120,37 +248,90 @@ void TestForm1::menus()
 
 void TestForm1::firstTickWritesEveryCell()
 {
+    TestProgramFolder dir; // a first run, whatever the other tests stored
     ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    w.Timer_Timer();
-    QCOMPARE(w.HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
-    // The locations show UTC, which is local time here.
-    for (int i = 1; i < CellCount; ++i)
-        QCOMPARE(w.HomeDigitalTime[i]->text(), QString("01/07/2026 14:05"));
+    Form1 w(clocks, dir.path());
+    // Every picker is on Greenwich, 0 minutes from UTC.
+    VERIFY_SHOWS(
+        w, w.Timer_Timer(),
+        {{0, localWall}, {1, utcPlus(0)}, {2, utcPlus(0)}, {3, utcPlus(0)}, {4, utcPlus(0)}});
 
     // The timer ticks by itself, about once a second.
     const DateValue first = w.ClockTime[0];
     QTRY_VERIFY_WITH_TIMEOUT(w.ClockTime[0] != first, 2500);
 }
 
+void TestForm1::localAndLocationCells()
+{
+    TestProgramFolder dir("Greenwich,0,0\r\nKolkata,330,60\r\nWaitangi,765,60\r\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir.path());
+    w.show();
+    w.Combo1[1]->setEditText(QStringLiteral("Kolkata"));
+    w.Combo1[3]->setEditText(QStringLiteral("Waitangi"));
+    VERIFY_SHOWS(w, w.Timer_Timer(),
+                 {{0, localWall}, {1, utcPlus(0)}, {2, utcPlus(330)}, {4, utcPlus(765)}});
+
+    QTest::mouseClick(w.DST[2], Qt::LeftButton);
+    VERIFY_SHOWS(w, w.Timer_Timer(), {{0, localWall}, {2, utcPlus(390)}, {4, utcPlus(765)}});
+
+    // The local box cleared shows the local standard time and moves no location.
+    VERIFY_SHOWS(w, w.DST[0]->setValue(0),
+                 {{0, localStandardWall}, {1, utcPlus(0)}, {2, utcPlus(390)}, {4, utcPlus(765)}});
+}
+
+void TestForm1::fractionalMinutesRoundHalfToEven_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("minutes"); // the offset and the DST change in the file
+    QTest::addColumn<int>("dstBias");
+    // Halves to even tell apart from halves up (61, 62, -60, -61), away from zero (61,
+    // 62, -61, -62), down (60, 61, -61, -62) and truncation (60, 61, -60, -61).
+    QTest::addRow("60.5") << "Plus 60.5" << 60.5 << 60;
+    QTest::addRow("61.5") << "Plus 61.5" << 61.5 << 62;
+    QTest::addRow("-60.5") << "Minus 60.5" << -60.5 << -60;
+    QTest::addRow("-61.5") << "Minus 61.5" << -61.5 << -62;
+}
+
+void TestForm1::fractionalMinutesRoundHalfToEven()
+{
+    QFETCH(QString, name);
+    QFETCH(double, minutes);
+    QFETCH(int, dstBias);
+    TestProgramFolder dir("Greenwich,0,0\r\nPlus 60.5,60.5,60.5\r\nPlus 61.5,61.5,61.5\r\n"
+                          "Minus 60.5,-60.5,-60.5\r\nMinus 61.5,-61.5,-61.5\r\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir.path());
+    w.Combo1[0]->setEditText(name);
+    QCOMPARE(w.Combo1[0]->currentText(), name);
+    // LocalToUtc and the offset are added first and the sum rounded, so where the zone's
+    // offset is an odd number of minutes (Kathmandu, 345) the half goes the other way.
+    const auto location = [minutes](const QDateTime &utc) {
+        const qint64 zone = zoneMinutes(utc);
+        return wall(utc, zone + qint64(halfEven(minutes - zone)));
+    };
+    VERIFY_SHOWS(w, w.Timer_Timer(), {{1, location}});
+    VERIFY_SHOWS(w, w.DST[1]->setValue(1), {{1, [&](const QDateTime &utc) {
+                                                 return location(utc).addSecs(dstBias * 60);
+                                             }}});
+}
+
 void TestForm1::dstClickShowsAtOnce()
 {
+    TestProgramFolder dir;
     ClockTable clocks;
-    Form1 w(clocks, dir_.path());
+    Form1 w(clocks, dir.path());
     w.show();
     clocks.UtcOffset[2] = Variant(330);
     clocks.DstBias[2] = 60;
-    w.Timer_Timer();
-    QCOMPARE(w.HomeDigitalTime[2]->text(), QString("01/07/2026 19:35"));
+    VERIFY_SHOWS(w, w.Timer_Timer(), {{2, utcPlus(330)}});
 
-    QTest::mouseClick(w.DST[2], Qt::LeftButton);
+    VERIFY_SHOWS(w, QTest::mouseClick(w.DST[2], Qt::LeftButton),
+                 {{1, utcPlus(0)}, {2, utcPlus(390)}});
     QCOMPARE(w.DST[2]->value(), 1);
-    QCOMPARE(w.HomeDigitalTime[2]->text(), QString("01/07/2026 20:35"));
-    QCOMPARE(w.HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
 
     // From code too, before setValue returns.
-    w.DST[2]->setValue(0);
-    QCOMPARE(w.HomeDigitalTime[2]->text(), QString("01/07/2026 19:35"));
+    VERIFY_SHOWS(w, w.DST[2]->setValue(0), {{2, utcPlus(330)}});
 }
 
 void TestForm1::greyedBoxClicksToChecked()
@@ -174,21 +355,25 @@ void TestForm1::greyedBoxClicksToChecked()
 
 void TestForm1::busyTickChangesNothing()
 {
+    TestProgramFolder dir;
     ClockTable clocks;
-    Form1 w(clocks, dir_.path());
+    Form1 w(clocks, dir.path());
     w.Timer_Timer();
     const auto times = w.ClockTime;
+    const QString text = w.HomeDigitalTime[3]->text();
+    const QString spoken = w.HomeTime[3]->accessibleDescription();
     const QImage face = w.HomeTime[3]->image();
     clocks.UtcOffset[3] = Variant(600);
     w.Busy = true;
+    QTest::qWait(1100); // a second on, so that a tick would show
     w.Timer_Timer();
     w.DST[3]->setValue(1);
     QCOMPARE(w.ClockTime, times);
-    QCOMPARE(w.HomeDigitalTime[3]->text(), QString("01/07/2026 14:05"));
+    QCOMPARE(w.HomeDigitalTime[3]->text(), text);
+    QCOMPARE(w.HomeTime[3]->accessibleDescription(), spoken);
     QCOMPARE(w.HomeTime[3]->image(), face);
     w.Busy = false;
-    w.Timer_Timer();
-    QCOMPARE(w.HomeDigitalTime[3]->text(), QString("02/07/2026 00:05")); // the box adds a bias of 0
+    VERIFY_SHOWS(w, w.Timer_Timer(), {{3, utcPlus(600)}}); // the box adds a bias of 0
 }
 
 void TestForm1::faceRedrawIsWhole()

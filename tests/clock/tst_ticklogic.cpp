@@ -32,6 +32,9 @@ private slots:
     void dstBoxRule_data();
     void dstBoxRule();
     void workedExample();
+    void halfMinutesOfTheSum_data();
+    void halfMinutesOfTheSum();
+    void faceDescription();
     void digitalText_data();
     void digitalText();
 };
@@ -120,6 +123,43 @@ void TestTickLogic::workedExample()
     QCOMPARE(hm(cleared[0]), QString("2026-07-01 13:05:00"));
     for (int i = 1; i < CellCount; ++i)
         QCOMPARE(cleared[i], checked[i]);
+}
+
+void TestTickLogic::halfMinutesOfTheSum_data()
+{
+    QTest::addColumn<int>("localToUtc");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<QString>("expected");
+
+    // The tick adds LocalToUtc and the offset first and rounds the sum, halves to even:
+    // 60, 62, -60, -62 minutes, where halves up give 61, 62, -60, -61 and halves away from
+    // zero 61, 62, -61, -62. With an odd LocalToUtc (UTC+5:45: -345) the sum's half
+    // goes the other way: -284.5 to -284, -406.5 to -406.
+    QTest::addRow("60.5") << 0 << 60.5 << "2026-07-01 15:05:00";
+    QTest::addRow("61.5") << 0 << 61.5 << "2026-07-01 15:07:00";
+    QTest::addRow("-60.5") << 0 << -60.5 << "2026-07-01 13:05:00";
+    QTest::addRow("-61.5") << 0 << -61.5 << "2026-07-01 13:03:00";
+    QTest::addRow("60.5 from UTC+5:45") << -345 << 60.5 << "2026-07-01 09:21:00";
+    QTest::addRow("-61.5 from UTC+5:45") << -345 << -61.5 << "2026-07-01 07:19:00";
+}
+
+void TestTickLogic::halfMinutesOfTheSum()
+{
+    QFETCH(int, localToUtc);
+    QFETCH(double, offset);
+    QFETCH(QString, expected);
+    ClockTable t;
+    t.LocalToUtc = localToUtc;
+    t.UtcOffset[3] = Variant(offset);
+    const auto times = clockTimes(at(2026, 7, 1, 14, 5), t, {0, 0, 0, 0, 0});
+    QCOMPARE(hm(times[3]), expected);
+}
+
+void TestTickLogic::faceDescription()
+{
+    // To the second, which the digital text leaves out; the hour on the 24-hour clock.
+    QCOMPARE(vintora::faceDescription(at(1999, 12, 31, 14, 5, 59)), QString("14:05:59"));
+    QCOMPARE(vintora::faceDescription(at(2026, 1, 1, 0, 0, 7)), QString("00:00:07"));
 }
 
 void TestTickLogic::digitalText_data()

@@ -1,8 +1,11 @@
-// The real program, build/bin/zelq, on a virtual X display with a window manager, at a
-// wall-clock time fixed by libfaketime (2026-07-01 07:45:05 UTC, running on from there,
-// the monotonic clock left real so that the timer fires). The test reads the window back
-// from the X server and from a grab of the screen: caption, outer size with the frame,
-// every control in the client area, and hands on the faces where the time puts them.
+// The real program, build/bin/zelq, copied into a program folder of the test's own with a
+// data file of one place, on a virtual X display with a window manager, in the zone that
+// E2E_TZ names (UTC when unset), at an instant fixed by libfaketime (E2E_INSTANT, seconds
+// since 1970; 2026-07-01 07:45:05 UTC when unset), running on from there, the monotonic
+// clock left real so that the timer fires. The test reads the window back from the X
+// server and from a grab of the screen: caption, outer size with the frame, every control
+// in the client area, hands on the faces where the zone and the place put them, the zone
+// dialog's window state, and the real process ending by each of the ways out.
 #include "clock/facegeometry.h"
 #include "xsession.h"
 
@@ -16,6 +19,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstdio>
@@ -25,8 +29,10 @@ using vintora::faceSegments;
 
 namespace {
 
-constexpr int FakeHour = 7, FakeMinute = 45, FakeSecond = 5;
-constexpr const char *FakeTime = "@2026-07-01 07:45:05";
+constexpr qint64 DefaultInstant = 1782891905; // 2026-07-01 07:45:05 UTC
+// The one place of the data file, which every picker shows on a first run.
+constexpr const char *DataFile = "Kolkata,330,0\r\n";
+constexpr int LocationMinutes = 330;
 constexpr int OuterWidth = 367, OuterHeight = 360; // 5500 x 5400 twips
 constexpr int FacePixels = 73; // 1095 twips
 constexpr double FaceTwips = 1095;
@@ -36,6 +42,29 @@ constexpr QRgb White = qRgb(255, 255, 255);
 constexpr QRgb Black = qRgb(0, 0, 0);
 constexpr QRgb CellColour[5] = {Grey, White, qRgb(192, 255, 255), qRgb(255, 224, 192),
                                 qRgb(255, 255, 192)};
+
+QByteArray zoneId()
+{
+    const QByteArray zone = qgetenv("E2E_TZ");
+    return zone.isEmpty() ? QByteArray("UTC") : zone;
+}
+
+qint64 fakeStart()
+{
+    bool ok = false;
+    const qint64 instant = qgetenv("E2E_INSTANT").toLongLong(&ok);
+    return ok ? instant : DefaultInstant;
+}
+
+// The time of day that cell i shows `elapsed` seconds after the start, worked out from
+// the instant and Qt's own reading of the tz database: local time in the centre, the
+// place's standard time in the corners.
+QTime cellTime(int cell, int elapsed)
+{
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(fakeStart() + elapsed, Qt::UTC);
+    const int minutes = cell == 0 ? QTimeZone(zoneId()).offsetFromUtc(utc) / 60 : LocationMinutes;
+    return utc.addSecs(minutes * 60).time();
+}
 
 int px(int twips)
 {
@@ -82,9 +111,9 @@ struct FaceCheck {
     bool passes() const { return missingInk == 0 && strayPixels == 0; }
 };
 
-FaceCheck checkFace(const QImage &screen, QPoint topLeft, QRgb background, int second)
+FaceCheck checkFace(const QImage &screen, QPoint topLeft, QRgb background, QTime t)
 {
-    const FaceSegments segments = faceSegments(FaceTwips, FakeHour, FakeMinute, second);
+    const FaceSegments segments = faceSegments(FaceTwips, t.hour(), t.minute(), t.second());
     std::array<std::pair<QPointF, QPointF>, vintora::FaceSegmentCount> lines;
     for (int i = 0; i < vintora::FaceSegmentCount; ++i)
         lines[i] = {QPointF(segments[i].x1, segments[i].y1) / 15.0,
@@ -128,20 +157,26 @@ private slots:
     void facesShowTheFakedTime();
     void secondHandMovesOn();
     void menuShortcutInPickerText();
+    void zoneDialogHasNoTaskbarEntry();
+    void waysOutEndTheProgram_data();
+    void waysOutEndTheProgram();
     void cleanup();
 
 private:
     QImage grab() const;
     // Where the layout's origin lies on the screen, found from the faces of cells 1 to 4.
     std::optional<QPoint> layoutOrigin(const QImage &screen) const;
-    // The second that every face shows, or nullopt (with what was wrong) if any face
-    // matches no second since the program started.
+    // The seconds since the start whose time every face shows, or nullopt (with what was
+    // wrong) if any face matches no second since the program started.
     std::optional<int> secondShown(const QImage &screen, QPoint origin, QString *why) const;
     // The same for a fresh grab, kept as e2e-<name>.png when it does not match.
     std::optional<int> secondOnScreen(const char *name, QString *why) const;
     void keep(const QImage &screen, const char *name) const;
 
     XSession &x_;
+    QTemporaryDir programDir_;
+    QString programPath_;
+    QProcessEnvironment env_;
     QProcess *program_ = nullptr;
     QElapsedTimer sinceStart_;
     quint32 window_ = 0;
@@ -152,12 +187,24 @@ private:
 
 void TestEndToEnd::initTestCase()
 {
+    QVERIFY2(QTimeZone(zoneId()).isValid(), zoneId().constData());
+    // The program reads its data file from its own folder.
+    QVERIFY(programDir_.isValid());
+    programPath_ = programDir_.filePath("zelq");
+    QVERIFY(QFile::copy(ZELQ_PATH, programPath_));
+    QVERIFY(QFile::setPermissions(programPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ExeOwner));
+    QFile data(programDir_.filePath("ZELQ.dat"));
+    QVERIFY(data.open(QIODevice::WriteOnly) && data.write(DataFile) > 0);
+    data.close();
+
     QProcessEnvironment env = x_.environment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("LD_PRELOAD", FAKETIME_LIB);
-    env.insert("FAKETIME", FakeTime);
+    env.insert("FAKETIME_FMT", "%s");
+    env.insert("FAKETIME", "@" + QString::number(fakeStart()));
     env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-    env.insert("TZ", "UTC");
+    env.insert("TZ", QString::fromUtf8(zoneId()));
     env.insert("LC_ALL", "en_GB.UTF-8");
     // Edit Data File starts a stand-in that writes down its arguments.
     const QString config = env.value("XDG_CONFIG_HOME");
@@ -178,12 +225,19 @@ void TestEndToEnd::initTestCase()
     conf.write(QString("[Start]\nEditor=%1\n").arg(editor).toUtf8());
     conf.close();
 
+    env_ = env;
     sinceStart_.start();
-    program_ = x_.launch(ZELQ_PATH, {}, env);
+    program_ = x_.launch(programPath_, {}, env);
     QVERIFY2(program_->waitForStarted(5000), qPrintable(program_->errorString()));
 
-    const auto window = x_.findWindow("Vintora", 20000);
-    QVERIFY2(window, "no window named Vintora mapped within 20 s");
+    const auto window = x_.findWindow("Vintora", 20000, program_->processId());
+    if (!window)
+        qWarning().noquote() << "windows on the display:"
+                             << x_.run("xwininfo", {"-root", "-tree"}).value_or("none") << "\n"
+                             << x_.report();
+    QVERIFY2(window, qPrintable(QString("no window named Vintora mapped within 20 s; the program %1: %2")
+                                    .arg(program_->state() == QProcess::Running ? "runs" : "ended")
+                                    .arg(QString::fromLocal8Bit(program_->readAllStandardError()))));
     window_ = *window;
 
     // The window takes its final size once the frame is known; wait for it to settle.
@@ -318,7 +372,8 @@ void TestEndToEnd::facesShowTheFakedTime()
     QString why;
     const auto second = secondOnScreen("faces", &why);
     QVERIFY2(second, qPrintable(why));
-    qInfo() << "every face shows 07:45:" << *second;
+    qInfo() << "in" << zoneId() << "the centre shows" << cellTime(0, *second) << "and the corners"
+            << cellTime(1, *second);
     firstSecond_ = *second;
 }
 
@@ -348,8 +403,105 @@ void TestEndToEnd::menuShortcutInPickerText()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editorLog_), 5000);
     QFile log(editorLog_);
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(log.readAll()),
-        "1\n" + QFileInfo(ZELQ_PATH).absolutePath() + "/ZELQ.dat\n");
+    QCOMPARE(QString::fromUtf8(log.readAll()), "1\n" + programDir_.path() + "/ZELQ.dat\n");
+}
+
+void TestEndToEnd::zoneDialogHasNoTaskbarEntry()
+{
+    const QString caption = "Dorvik Local Time Details";
+    QVERIFY(x_.run("xdotool", {"windowactivate", "--sync", QString::number(window_)}));
+    QVERIFY(x_.run("xdotool", {"key", "ctrl+l"}));
+    const auto dialog = x_.findWindow(caption, 5000, program_->processId());
+    QVERIFY2(dialog, "Ctrl+L showed no zone dialog");
+
+    const auto state = x_.property(*dialog, "_NET_WM_STATE");
+    QVERIFY(state);
+    QVERIFY2(state->contains("_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(*state));
+    QVERIFY2(state->contains("_NET_WM_STATE_MODAL"), qPrintable(*state));
+
+    // Its other looks as they were: a dialog of the main window at its place on the
+    // screen, with a close box, neither maximised nor resized.
+    const auto type = x_.property(*dialog, "_NET_WM_WINDOW_TYPE");
+    QVERIFY(type && type->startsWith("_NET_WM_WINDOW_TYPE_DIALOG"));
+    const auto owner = x_.property(*dialog, "WM_TRANSIENT_FOR");
+    QVERIFY(owner && owner->contains(QString("0x%1").arg(window_, 0, 16)));
+    const auto actions = x_.property(*dialog, "_NET_WM_ALLOWED_ACTIONS");
+    QVERIFY(actions);
+    QVERIFY2(actions->contains("_NET_WM_ACTION_CLOSE"), qPrintable(*actions));
+    QVERIFY2(!actions->contains("_NET_WM_ACTION_MAXIMIZE"), qPrintable(*actions));
+    QVERIFY2(!actions->contains("_NET_WM_ACTION_RESIZE"), qPrintable(*actions));
+    const auto frame = x_.frameOf(*dialog);
+    QVERIFY(frame);
+    const auto outer = x_.geometry(*frame);
+    const auto client = x_.geometry(*dialog);
+    QVERIFY(outer && client);
+    QCOMPARE(outer->topLeft(), QPoint(px(2955), px(2760)));
+    // 4695 twips wide; tall enough for its controls and their margin (1455 twips).
+    QVERIFY2(std::abs(client->width() - px(4695)) <= 2
+                 && std::abs(client->height() - px(1455)) <= 1,
+             qPrintable(QString("client %1 x %2").arg(client->width()).arg(client->height())));
+
+    const QPoint cancel = twipsRect(2280, 960, 1095, 375).center();
+    QVERIFY(x_.run("xdotool",
+                   {"mousemove", "--window", QString::number(*dialog), QString::number(cancel.x()),
+                    QString::number(cancel.y()), "click", "1"}));
+    QVERIFY2(x_.waitUntilGone(caption, 5000), "Cancel left the dialog open");
+}
+
+void TestEndToEnd::waysOutEndTheProgram_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addRow("EXIT") << "EXIT";
+    QTest::addRow("File > Exit") << "File > Exit";
+    QTest::addRow("close box") << "close box";
+}
+
+void TestEndToEnd::waysOutEndTheProgram()
+{
+    QFETCH(QString, way);
+    // Where the layout begins below the menu bar, from the window already running.
+    const auto origin = layoutOrigin(grab());
+    QVERIFY(origin);
+    const QPoint layout = *origin - client_.topLeft();
+
+    QProcess *p = x_.launch(programPath_, {}, env_);
+    QVERIFY2(p->waitForStarted(5000), qPrintable(p->errorString()));
+    const auto window = x_.findWindow("Vintora", 20000, p->processId());
+    QVERIFY2(window, "the second program showed no window");
+    const QString id = QString::number(*window);
+    // Framed at its full size, in front.
+    QDeadlineTimer settle(5000);
+    std::optional<QRect> frame;
+    while (!settle.hasExpired()) {
+        if (const auto f = x_.frameOf(*window))
+            frame = x_.geometry(*f);
+        if (frame && frame->size() == QSize(OuterWidth, OuterHeight))
+            break;
+        QTest::qWait(100);
+    }
+    QVERIFY(frame);
+    QVERIFY(x_.run("xdotool", {"windowactivate", "--sync", id}));
+    QTest::qWait(300);
+
+    if (way == "EXIT") {
+        const QPoint exit = layout + twipsRect(2160, 3480, 1095, 375).center();
+        QVERIFY(x_.run("xdotool", {"mousemove", "--window", id, QString::number(exit.x()),
+                                   QString::number(exit.y()), "click", "1"}));
+    } else if (way == "File > Exit") {
+        QVERIFY(x_.run("xdotool", {"key", "alt+f"}));
+        QTest::qWait(300);
+        QVERIFY(x_.run("xdotool", {"key", "x"}));
+    } else {
+        // openbox's close box, the last button of its title bar: 11 pixels in from the
+        // frame's right edge and 10 down from its top in the default theme.
+        const QPoint box(frame->x() + frame->width() - 11, frame->y() + 10);
+        QVERIFY(x_.run("xdotool", {"mousemove", QString::number(box.x()), QString::number(box.y()),
+                                   "click", "1"}));
+    }
+    QVERIFY2(p->waitForFinished(10000),
+             qPrintable(QString("the program still runs after %1").arg(way)));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
 }
 
 std::optional<int> TestEndToEnd::secondOnScreen(const char *name, QString *why) const
@@ -399,30 +551,34 @@ std::optional<QPoint> TestEndToEnd::layoutOrigin(const QImage &screen) const
 std::optional<int> TestEndToEnd::secondShown(const QImage &screen, QPoint origin,
                                              QString *why) const
 {
-    // libfaketime's clock ran on from the program's start; the face may show any second
+    // libfaketime's clock ran on from the program's start; the faces may show any second
     // since then, and exactly one of them must match every face.
-    const int last = FakeSecond + int(sinceStart_.elapsed() / 1000) + 1;
+    const int last = int(sinceStart_.elapsed() / 1000) + 1;
     std::optional<int> common;
     for (int cell = 0; cell < 5; ++cell) {
         const QPoint topLeft = origin + faceRect(cell).topLeft();
         std::optional<int> match;
         QString tried;
-        for (int s = FakeSecond; s <= last && s < 60; ++s) {
-            const FaceCheck c = checkFace(screen, topLeft, CellColour[cell], s);
+        for (int s = 0; s <= last; ++s) {
+            const FaceCheck c = checkFace(screen, topLeft, CellColour[cell], cellTime(cell, s));
             if (c.passes()) {
                 match = s;
                 break;
             }
-            tried += QString(" %1s: %2 points without ink, %3 stray pixels;")
-                         .arg(s).arg(c.missingInk).arg(c.strayPixels);
+            tried += QString(" %1: %2 points without ink, %3 stray pixels;")
+                         .arg(cellTime(cell, s).toString())
+                         .arg(c.missingInk)
+                         .arg(c.strayPixels);
         }
         if (!match) {
-            *why = QString("face %1 shows no time 07:45:%2..%3 -%4")
-                       .arg(cell).arg(FakeSecond).arg(last).arg(tried);
+            *why =
+                QString("face %1 shows none of the times since the start -%2").arg(cell).arg(tried);
             return std::nullopt;
         }
         if (common && *common != *match) {
-            *why = QString("face %1 shows second %2, face 0 second %3").arg(cell).arg(*match).arg(*common);
+            *why = QString("face %1 shows %2, face 0 %3")
+                       .arg(cell)
+                       .arg(cellTime(cell, *match).toString(), cellTime(0, *common).toString());
             return std::nullopt;
         }
         common = match;

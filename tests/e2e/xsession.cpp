@@ -159,31 +159,72 @@ std::optional<QString> XSession::run(const QString &program, const QStringList &
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+QString XSession::report() const
+{
+    QString text;
+    for (const auto &p : processes_) {
+        text += QStringLiteral("%1 (%2): %3\n")
+                    .arg(p->program(),
+                         p->state() == QProcess::Running
+                             ? QStringLiteral("runs")
+                             : QStringLiteral("ended with %1").arg(p->exitCode()),
+                         QString::fromLocal8Bit(p->readAllStandardError()).trimmed());
+    }
+    return text;
+}
+
 bool XSession::waitForWindowManager(int timeoutMs) const
 {
+    // openbox names itself (_NET_SUPPORTING_WM_CHECK) early in its start-up, and a window
+    // mapped before it has finished is never managed: it stays unmapped, without a frame.
+    // The work area is the last thing it sets before it takes events.
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const auto check = property(0, QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
-        if (check && check->contains(QStringLiteral("0x")))
+        const auto area = property(0, QStringLiteral("_NET_WORKAREA"));
+        if (check && check->contains(QStringLiteral("0x")) && area && !area->isEmpty())
             return true;
-        QThread::msleep(100);
+        QThread::msleep(50);
     }
     return false;
 }
 
 std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs) const
 {
-    // xdotool waits itself (--sync); the timeout bounds that wait.
-    const auto out = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--sync"),
-                          QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))},
-                         timeoutMs);
+    return findWindow(name, timeoutMs, 0);
+}
+
+std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs, qint64 pid) const
+{
+    // xdotool waits itself (--sync); the timeout bounds that wait. Its conditions are
+    // alternatives unless --all says that each must hold.
+    QStringList args {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                      QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        args << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name")
+         << QStringLiteral("^%1$").arg(QRegularExpression::escape(name));
+    const auto out = run(QStringLiteral("xdotool"), args, timeoutMs);
     if (!out)
         return std::nullopt;
     bool ok = false;
     const quint32 id = out->section(QLatin1Char('\n'), 0, 0).trimmed().toUInt(&ok);
     return ok ? std::optional<quint32>(id) : std::nullopt;
+}
+
+bool XSession::waitUntilGone(const QString &name, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        // xdotool fails when it finds no window.
+        if (!run(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"),
+                  QStringLiteral("^%1$").arg(QRegularExpression::escape(name))}))
+            return true;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 std::optional<QRect> XSession::geometry(quint32 window) const

@@ -42,10 +42,17 @@ public:
 
     // The top-level window named exactly so, waiting at most timeoutMs for it to map.
     std::optional<quint32> findWindow(const QString &name, int timeoutMs) const;
+    // The same among the windows of one process, when several show the same name.
+    std::optional<quint32> findWindow(const QString &name, int timeoutMs, qint64 pid) const;
+    // Waits at most timeoutMs until no window named exactly so shows; false if one still does.
+    bool waitUntilGone(const QString &name, int timeoutMs) const;
     // A window's place on the screen and its size.
     std::optional<QRect> geometry(quint32 window) const;
     // The window manager's frame around a client: its ancestor that is a child of the root.
     std::optional<quint32> frameOf(quint32 window) const;
+    // For a failure's message: each process the session started, whether it still runs,
+    // and what it wrote to its error output so far.
+    QString report() const;
     // One property as xprop prints it after the name ("= ..." part), or nullopt.
     std::optional<QString> property(quint32 window, const QString &name) const;
 
