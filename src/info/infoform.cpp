@@ -1,6 +1,7 @@
 #include "info/infoform.h"
 
 #include "core/fonts.h"
+#include "core/taskbar.h"
 #include "core/twips.h"
 #include "info/screenplace.h"
 
@@ -35,9 +36,10 @@ void InfoData::paintEvent(QPaintEvent *)
 
 InfoForm::InfoForm(QWidget *parent) : QDialog(parent)
 {
-    // No border or title bar; as a dialog owned by the window below it has no task-bar
-    // entry of its own.
+    // No border or title bar, and no task-bar entry: a window manager may list even an
+    // owned dialog there unless told not to.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    keepOutOfTaskbar(this);
     // Shown by no title bar, but named for the window manager's window lists.
     setWindowTitle(QStringLiteral("Vintora Information"));
     setFont(msSansSerif());

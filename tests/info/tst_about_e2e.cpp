@@ -94,6 +94,7 @@ void TestAboutEndToEnd::checkPlaced(quint32 window, QRect place, quint32 opener)
     QVERIFY(type && type->contains("_NET_WM_WINDOW_TYPE_DIALOG"));
     const auto state = x_.property(window, "_NET_WM_STATE");
     QVERIFY2(state && state->contains("_NET_WM_STATE_MODAL"), qPrintable(state.value_or("")));
+    QVERIFY2(state->contains("_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(*state));
 }
 
 void TestAboutEndToEnd::aboutInformationOkOk()
