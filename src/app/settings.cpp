@@ -8,11 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -63,9 +68,11 @@ std::optional<bool> flagFromText(const QString &text)
         return true;
     if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
-    // A flag converted from a number: 0 is False, anything else True.
-    if (const auto n = numberFromText(t))
-        return *n != 0;
+    // A flag written as its number: True is -1, False 0; 1 is how many write True.
+    if (t == QLatin1String("-1") || t == QLatin1String("1"))
+        return true;
+    if (t == QLatin1String("0"))
+        return false;
     return std::nullopt;
 }
 
@@ -123,10 +130,9 @@ IniParse parseIni(const QByteArray &bytes, QMap<QString, QVariant> *entries)
     if (!scratch.isValid())
         return IniParse::NoScratch;
     const QString path = scratch.filePath(QStringLiteral("read.conf"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    QString error;
+    if (!writeFileWhole(path, bytes, &error))
         return IniParse::NoScratch;
-    f.close();
     QSettings s(path, QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
         return IniParse::NotIni;
@@ -155,7 +161,12 @@ std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QList<QByteArray> lines = f.readAll().split('\n');
+    const QByteArray written = f.readAll();
+    // QSettings does not notice a file cut short: what it wrote must read back whole.
+    QMap<QString, QVariant> back;
+    if (parseIni(written, &back) != IniParse::Parsed || back != entries)
+        return std::nullopt;
+    QList<QByteArray> lines = written.split('\n');
 
     // Ordered keys by section, in their order.
     QList<QString> sections;
@@ -201,26 +212,71 @@ std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
 
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
+    // Qt's own writers report success for a file cut short (QSaveFile and QSettings both,
+    // when the disk fills); every write and the sync are checked here instead.
+    const auto failed = [error](const char *what) {
+        *error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(what),
+                                                QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        target = info.canonicalFilePath(); // a linked settings file is written where it is
+    const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    // QSaveFile writes a temporary file beside the target and renames it over the target
-    // only once all of it is written; a folder that takes no new file fails it cleanly.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = f.errorString();
+    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return failed("no new file can be made in its folder");
+    struct stat old {};
+    const QByteArray native = QFile::encodeName(target);
+    if (::stat(native.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            failed("it could not be written whole");
+            ::close(fd);
+            ::unlink(temp.constData());
+            return false;
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0) {
+        failed("it could not be written whole");
+        ::close(fd);
+        ::unlink(temp.constData());
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
-        *error = f.errorString();
-        f.cancelWriting();
+    if (::close(fd) != 0) {
+        failed("it could not be written whole");
+        ::unlink(temp.constData());
         return false;
     }
-    if (!f.commit()) {
-        *error = f.errorString();
+    if (::rename(temp.constData(), native.constData()) != 0) {
+        failed("the new file could not take its place");
+        ::unlink(temp.constData());
         return false;
+    }
+    // The rename itself reaches the disk with its folder.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }
@@ -302,7 +358,8 @@ std::optional<QString> SettingsStore::text(const QString &key) const
     // An unquoted value with commas ("Washington, D.C.") reads back as a list.
     if (it->typeId() == QMetaType::QStringList)
         return it->toStringList().join(QStringLiteral(", "));
-    if (!it->canConvert<QString>())
+    // Every value is a text; one that Qt stored as another kind ("@Variant(...)") is not.
+    if (it->typeId() != QMetaType::QString)
         return std::nullopt;
     return it->toString();
 }

@@ -39,7 +39,7 @@ constexpr qint64 MaxSettingsFileBytes = 16 * 1024 * 1024;
 
 // The texts of the three encodings, read back. Each gives nullopt for a text that is not
 // of its kind, which then takes the key's default as if it were absent.
-// Flag text: "True" or "False" in any case; a whole number counts as a flag, 0 False.
+// Flag text: "True" or "False" in any case, or a flag's number: -1 or 1 True, 0 False.
 std::optional<bool> flagFromText(const QString &text);
 QString flagText(bool v);
 // Whole-number text: a decimal number that rounds (halves to even) into [min, max].
@@ -65,8 +65,8 @@ IniParse parseIni(const QByteArray &bytes, QMap<QString, QVariant> *entries);
 std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
                                     const QList<QString> &ordered);
 
-// Writes bytes to path all or nothing: a temporary file beside it, renamed over it once
-// complete. On failure the file is as it was and error says why.
+// Writes bytes to path all or nothing: a temporary file beside it, synced to disk and
+// renamed over it once complete. On failure the file is as it was and error says why.
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error);
 
 class SettingsStore {
