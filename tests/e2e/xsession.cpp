@@ -186,6 +186,37 @@ std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs) 
     return ok ? std::optional<quint32>(id) : std::nullopt;
 }
 
+std::vector<quint32> XSession::findWindows(const QString &name) const
+{
+    std::vector<quint32> ids;
+    const auto out = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"),
+                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
+    if (!out)
+        return ids;
+    for (const QString &line : out->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint32 id = line.trimmed().toUInt(&ok);
+        if (ok)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+bool XSession::activate(quint32 window) const
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                           QString::number(window)})
+        .has_value();
+}
+
+std::optional<QRect> XSession::frameGeometry(quint32 window) const
+{
+    const auto frame = frameOf(window);
+    return frame ? geometry(*frame) : std::nullopt;
+}
+
 std::optional<QRect> XSession::geometry(quint32 window) const
 {
     const auto out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), hexId(window)});

@@ -42,6 +42,12 @@ public:
 
     // The top-level window named exactly so, waiting at most timeoutMs for it to map.
     std::optional<quint32> findWindow(const QString &name, int timeoutMs) const;
+    // Every mapped window named exactly so, at once; empty when there is none.
+    std::vector<quint32> findWindows(const QString &name) const;
+    // Gives a window the focus through the window manager and waits until it has it.
+    bool activate(quint32 window) const;
+    // The outer geometry of a client window: its window manager frame's place and size.
+    std::optional<QRect> frameGeometry(quint32 window) const;
     // A window's place on the screen and its size.
     std::optional<QRect> geometry(quint32 window) const;
     // The window manager's frame around a client: its ancestor that is a child of the root.
