@@ -10,8 +10,8 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    const QByteArray platform
-        = vintora::preferredQtPlatform(QProcessEnvironment::systemEnvironment(), args);
+    const QByteArray platform = vintora::preferredQtPlatform(
+        QProcessEnvironment::systemEnvironment(), args);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 

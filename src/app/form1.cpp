@@ -278,15 +278,15 @@ void Form1::Form_Load()
         clocks.DstOn[0] = settings_.flag(keys::Dst0).value_or(false);
         DST[0]->setValue(clocks.DstOn[0] ? 1 : 0);
         clocks.DstBias[0] = settings_
-                                .wholeNumber(keys::Dst0Bias, std::numeric_limits<std::int32_t>::min(),
+                                .wholeNumber(keys::Dst0Bias,
+                                             std::numeric_limits<std::int32_t>::min(),
                                              std::numeric_limits<std::int32_t>::max())
                                 .value_or(0);
         // The offset keeps the text as stored; a text that is no usable number of
         // minutes counts as absent.
         const QString offset = settings_.text(keys::UtcOffset).value_or(QString());
         const auto minutes = numberFromText(offset);
-        clocks.UtcOffset[0]
-            = Variant(minutes && toInt32(-*minutes) ? offset : QStringLiteral("0"));
+        clocks.UtcOffset[0] = Variant(minutes && toInt32(-*minutes) ? offset : QStringLiteral("0"));
     }
 
     // A cell 0 that gives no 32-bit LocalToUtc (an offset and a bias that are each
@@ -298,7 +298,8 @@ void Form1::Form_Load()
 
     ReadDataFile();
     for (int n = 1; n < CellCount; ++n) {
-        setPickerText(n - 1, settings_.text(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
+        setPickerText(n - 1,
+                      settings_.text(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
         DST[n]->setValue(settings_.wholeNumber(keys::dst(n), 0, 2).value_or(0));
     }
 

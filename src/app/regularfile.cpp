@@ -28,9 +28,9 @@ RegularFile readRegularFile(const QString &path, qint64 maxBytes)
     } else if (!S_ISREG(st.st_mode)) {
         r.kind = RegularFile::NotRegular;
         r.reason = S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
-                 : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe")
-                 : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
-                                        : QStringLiteral("a device");
+                   : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe")
+                   : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                                          : QStringLiteral("a device");
     } else if (st.st_size > maxBytes) {
         r.kind = RegularFile::TooLarge;
         r.size = st.st_size;

@@ -11,8 +11,8 @@ namespace vintora {
 struct RegularFile {
     enum Kind { Read, Missing, NotRegular, TooLarge, Failed } kind = Failed;
     QByteArray bytes; // when Read
-    QString reason; // in words: what it is for NotRegular ("a pipe"), the error for Failed
-    qint64 size = 0; // for TooLarge
+    QString reason;   // in words: what it is for NotRegular ("a pipe"), the error for Failed
+    qint64 size = 0;  // for TooLarge
 };
 
 RegularFile readRegularFile(const QString &path, qint64 maxBytes);

@@ -216,7 +216,7 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     // when the disk fills); every write and the sync are checked here instead.
     const auto failed = [error](const char *what) {
         *error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(what),
-                                                QString::fromLocal8Bit(std::strerror(errno)));
+                                               QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     };
     QString target = path;
@@ -225,7 +225,8 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
         target = info.canonicalFilePath(); // a linked settings file is written where it is
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        *error =
+            QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
@@ -273,7 +274,8 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
         return false;
     }
     // The rename itself reaches the disk with its folder.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(QFile::encodeName(folder).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -23,8 +23,14 @@ inline const QString AutoDst = QStringLiteral("Auto DST");
 inline const QString Dst0 = QStringLiteral("DST 0");
 inline const QString Dst0Bias = QStringLiteral("DST 0 Bias");
 inline const QString UtcOffset = QStringLiteral("UTC Offset");
-inline QString location(int n) { return QStringLiteral("Location %1").arg(n); }
-inline QString dst(int n) { return QStringLiteral("DST %1").arg(n); }
+inline QString location(int n)
+{
+    return QStringLiteral("Location %1").arg(n);
+}
+inline QString dst(int n)
+{
+    return QStringLiteral("DST %1").arg(n);
+}
 inline const QString Large = QStringLiteral("Large");
 inline const QString OnTop = QStringLiteral("On Top");
 inline const QString Top = QStringLiteral("Top");
@@ -72,11 +78,11 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
 class SettingsStore {
 public:
     enum class State {
-        Absent, // no file yet: a first run, written at shutdown
-        Loaded, // read; written back at shutdown
-        Corrupt, // not a settings file Qt can read: kept as ZELQ.conf.corrupt at shutdown
+        Absent,      // no file yet: a first run, written at shutdown
+        Loaded,      // read; written back at shutdown
+        Corrupt,     // not a settings file Qt can read: kept as ZELQ.conf.corrupt at shutdown
         Untouchable, // not a regular file, too large or unreadable: never written
-        NoHome, // nowhere to keep settings: they last for this run only
+        NoHome,      // nowhere to keep settings: they last for this run only
     };
 
     // Reads the settings file at path (empty: there is none to be had), checked first

@@ -41,10 +41,10 @@ constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
                                   "\"Washington, D.C.\",-300,60\r\n";
 
 // The sixteen keys in the order shutdown writes them.
-const QStringList WriteOrder = {"Auto DST", "DST 0", "DST 0 Bias", "UTC Offset",
-                                "Location 1", "DST 1", "Location 2", "DST 2",
-                                "Location 3", "DST 3", "Location 4", "DST 4",
-                                "Large", "On Top", "Top", "Left"};
+const QStringList WriteOrder = {"Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset",
+                                "Location 1", "DST 1",  "Location 2", "DST 2",
+                                "Location 3", "DST 3",  "Location 4", "DST 4",
+                                "Large",      "On Top", "Top",        "Left"};
 
 double num(const Variant &v)
 {
@@ -183,8 +183,8 @@ void TestSettings::exitWindow(Form1 &w)
 void TestSettings::conversions_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariant>("flag"); // bool, or invalid for none
-    QTest::addColumn<QVariant>("whole"); // int in the 32-bit range, or invalid
+    QTest::addColumn<QVariant>("flag");   // bool, or invalid for none
+    QTest::addColumn<QVariant>("whole");  // int in the 32-bit range, or invalid
     QTest::addColumn<QVariant>("number"); // double, or invalid
     const QVariant none;
     QTest::addRow("True") << "True" << QVariant(true) << none << none;
@@ -198,7 +198,8 @@ void TestSettings::conversions_data()
     QTest::addRow("blanks around") << " -300 " << none << QVariant(-300) << QVariant(-300.0);
     QTest::addRow("decimal") << "5.5" << none << QVariant(6) << QVariant(5.5);
     QTest::addRow("half to even") << "4.5" << none << QVariant(4) << QVariant(4.5);
-    QTest::addRow("largest") << "2147483647" << none << QVariant(2147483647) << QVariant(2147483647.0);
+    QTest::addRow("largest") << "2147483647" << none << QVariant(2147483647)
+                             << QVariant(2147483647.0);
     QTest::addRow("beyond 32 bits") << "2147483648" << none << none << QVariant(2147483648.0);
     QTest::addRow("below 32 bits") << "-2147483649" << none << none << QVariant(-2147483649.0);
     QTest::addRow("beyond a double") << "1e309" << none << none << none;
@@ -266,17 +267,18 @@ void TestSettings::platformChoice_data()
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("platform");
-    QTest::addRow("Wayland with XWayland") << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
-                                           << QStringList {"zelq"} << QByteArray("xcb;wayland");
+    QTest::addRow("Wayland with XWayland")
+        << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << QStringList {"zelq"}
+        << QByteArray("xcb;wayland");
     QTest::addRow("Wayland session type") << QStringList {"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"}
                                           << QStringList {"zelq"} << QByteArray("xcb;wayland");
-    QTest::addRow("Wayland without X") << QStringList {"WAYLAND_DISPLAY=wayland-0"}
-                                       << QStringList {"zelq"} << QByteArray();
+    QTest::addRow("Wayland without X")
+        << QStringList {"WAYLAND_DISPLAY=wayland-0"} << QStringList {"zelq"} << QByteArray();
     QTest::addRow("X11") << QStringList {"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}
                          << QStringList {"zelq"} << QByteArray();
-    QTest::addRow("user's choice") << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0",
-                                                   "QT_QPA_PLATFORM=wayland"}
-                                   << QStringList {"zelq"} << QByteArray();
+    QTest::addRow("user's choice")
+        << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"}
+        << QStringList {"zelq"} << QByteArray();
     QTest::addRow("-platform") << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
                                << QStringList {"zelq", "-platform", "wayland"} << QByteArray();
 }
@@ -336,8 +338,8 @@ void TestSettings::edgeAtZeroCentres_data()
     QTest::addRow("both 0") << QByteArray("Top=0\nLeft=0") << QPoint(-1, -1);
     QTest::addRow("absent") << QByteArray("") << QPoint(-1, -1);
     QTest::addRow("neither") << QByteArray("Top=1500\nLeft=3000") << QPoint(200, 100);
-    QTest::addRow("single size, top 0") << QByteArray("Top=0\nLeft=3000\nLarge=True")
-                                        << QPoint(200, -1);
+    QTest::addRow("single size, top 0")
+        << QByteArray("Top=0\nLeft=3000\nLarge=True") << QPoint(200, -1);
     QTest::addRow("single size, both 0") << QByteArray("Large=True") << QPoint(-1, -1);
 }
 
@@ -453,9 +455,9 @@ void TestSettings::restoreRunsWhileBusy()
 void TestSettings::garbageTakesDefaults_data()
 {
     QTest::addColumn<QString>("garbage");
-    for (const char *g : {"abc", "maybe", "1e309", "2147483648", "-2147483649", "NaN", "inf",
-                          "-inf", "5,5", "0x10", "", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)",
-                          "\"\"", "Tru"})
+    for (const char *g :
+         {"abc", "maybe", "1e309", "2147483648", "-2147483649", "NaN", "inf", "-inf", "5,5", "0x10",
+          "", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "\"\"", "Tru"})
         QTest::addRow("%s", g) << QString(g);
 }
 
@@ -525,12 +527,24 @@ void TestSettings::writeOrderAndEncodings()
 
     const QByteArray text = readConf();
     const QStringList lines = startSection(text);
-    const QStringList expected = {
-        "Auto DST=False", "DST 0=True", "DST 0 Bias=-45", "UTC Offset=5.5",
-        "Location 1=Greenwich", "DST 1=0", "Location 2=\"Washington, D.C.\"", "DST 2=1",
-        "Location 3=Greenwich", "DST 3=0", "Location 4=Kathmandu", "DST 4=2",
-        "Large=True", "On Top=True", "Top=480", "Left=960",
-        "Editor=gedit --new-window", "Zoom=\"a, b\""};
+    const QStringList expected = {"Auto DST=False",
+                                  "DST 0=True",
+                                  "DST 0 Bias=-45",
+                                  "UTC Offset=5.5",
+                                  "Location 1=Greenwich",
+                                  "DST 1=0",
+                                  "Location 2=\"Washington, D.C.\"",
+                                  "DST 2=1",
+                                  "Location 3=Greenwich",
+                                  "DST 3=0",
+                                  "Location 4=Kathmandu",
+                                  "DST 4=2",
+                                  "Large=True",
+                                  "On Top=True",
+                                  "Top=480",
+                                  "Left=960",
+                                  "Editor=gedit --new-window",
+                                  "Zoom=\"a, b\""};
     QCOMPARE(lines, expected);
     QVERIFY2(text.contains("[General]\nlooks=plain"), text.constData());
     QVERIFY2(text.contains("[Other]\nwidth=3"), text.constData());
@@ -575,8 +589,8 @@ void TestSettings::unwritableAtShutdown()
 {
     QFETCH(bool, fullDisk);
     // An "Editor" long enough that the new file cannot be written before the limit.
-    const QByteArray old
-        = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nEditor=vi " + QByteArray(4096, 'x') + "\n";
+    const QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nEditor=vi "
+                           + QByteArray(4096, 'x') + "\n";
     if (!fullDisk && geteuid() == 0) {
         // The superuser writes into read-only folders: run this case as another user.
         if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
@@ -595,7 +609,8 @@ void TestSettings::unwritableAtShutdown()
                                 "unwritableAtShutdown:read-only folder"});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray out = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 out.constData());
         QVERIFY2(out.contains("PASS   : TestSettings::unwritableAtShutdown(read-only folder)"),
                  out.constData());
         return;
@@ -620,8 +635,8 @@ void TestSettings::unwritableAtShutdown()
     exitWindow(w);
     if (fullDisk)
         setrlimit(RLIMIT_FSIZE, &before);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
@@ -682,7 +697,8 @@ void TestSettings::notARegularFile()
     QCOMPARE(after.st_ino, st.st_ino);
     QCOMPARE(after.st_size, st.st_size);
     QCOMPARE(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
-    QCOMPARE(QDir(QFileInfo(confPath()).path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(QFileInfo(confPath()).path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              QStringList {"ZELQ.conf"});
 }
 
@@ -818,17 +834,17 @@ void TestSettings::help()
     const QString text = help->browser()->toPlainText();
     // What each part of the window does, the data file with an example, the keys and
     // where the settings live, with every key.
-    for (const char *part : {"Local Time", "Edit Data File", "Update Data", "EXIT", "DST box",
-                             "Kathmandu,345,0", "\"Washington, D.C.\",-300,60", "Ctrl+W",
-                             "Ctrl+T", "F1", "Ctrl+E", "Ctrl+U", "Ctrl+L", "Ctrl+D",
-                             "~/.config/ZELQ/ZELQ.conf", "Editor"})
+    for (const char *part :
+         {"Local Time", "Edit Data File", "Update Data", "EXIT", "DST box", "Kathmandu,345,0",
+          "\"Washington, D.C.\",-300,60", "Ctrl+W", "Ctrl+T", "F1", "Ctrl+E", "Ctrl+U", "Ctrl+L",
+          "Ctrl+D", "~/.config/ZELQ/ZELQ.conf", "Editor"})
         QVERIFY2(text.contains(part), part);
     for (const QString &key : WriteOrder)
         QVERIFY2(text.contains(key.startsWith("Location") ? QString("Location 1 to Location 4")
                                : key.startsWith("DST ") && key != "DST 0" && key != "DST 0 Bias"
                                    ? QString("DST 1 to DST 4")
-                                   : key == "Top" || key == "Left" ? QString("Top, Left")
-                                                                   : key),
+                               : key == "Top" || key == "Left" ? QString("Top, Left")
+                                                               : key),
                  qPrintable(key));
     // Opened at its contents: the top.
     QCOMPARE(help->browser()->verticalScrollBar()->value(), 0);
@@ -846,8 +862,10 @@ void TestSettings::helpFileMissing_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
-    QTest::addRow("missing") << "missing" << "does not exist";
-    QTest::addRow("FIFO") << "fifo" << "is a pipe, not a regular file";
+    QTest::addRow("missing") << "missing"
+                             << "does not exist";
+    QTest::addRow("FIFO") << "fifo"
+                          << "is a pipe, not a regular file";
 }
 
 void TestSettings::helpFileMissing()

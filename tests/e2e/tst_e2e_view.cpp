@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr QSize Full(367, 360); // 5500 x 5400 twips, frame included
+constexpr QSize Full(367, 360);   // 5500 x 5400 twips, frame included
 constexpr QSize Single(127, 192); // 1900 x 2880 twips
 constexpr uid_t Nobody = 65534;
 
@@ -60,7 +60,10 @@ private:
     // Starts the program on a settings file holding conf (none when null) and waits for
     // its window to take its outer size.
     bool start(const QByteArray &conf, QSize size = Full);
-    QString confPath() const { return x_.environment().value("XDG_CONFIG_HOME") + "/ZELQ/ZELQ.conf"; }
+    QString confPath() const
+    {
+        return x_.environment().value("XDG_CONFIG_HOME") + "/ZELQ/ZELQ.conf";
+    }
     std::optional<QRect> frame() const { return x_.frameGeometry(window_); }
     bool above() const;
     // Keys pressed in the program's window, as xdotool names them.
@@ -131,7 +134,8 @@ int TestEndToEndView::waitForExit(int timeoutMs)
     // waitForFinished is false for a program that has already ended.
     if (program_->state() != QProcess::NotRunning)
         program_->waitForFinished(timeoutMs);
-    if (program_->state() != QProcess::NotRunning || program_->exitStatus() != QProcess::NormalExit) {
+    if (program_->state() != QProcess::NotRunning
+        || program_->exitStatus() != QProcess::NormalExit) {
         qWarning() << "the program did not end normally:" << program_->state()
                    << program_->exitStatus() << program_->readAllStandardError();
         return -1;
@@ -145,8 +149,8 @@ void TestEndToEndView::singleFullTwice()
     const QPoint corner = frame()->topLeft();
     // View > Single from the keyboard, then View > Full.
     QVERIFY(keys({"alt+v", "s"}));
-    QVERIFY2(waitFor([&] { return frame() && frame()->size() == Single; }), qPrintable(
-        QString("frame %1 x %2").arg(frame()->width()).arg(frame()->height())));
+    QVERIFY2(waitFor([&] { return frame() && frame()->size() == Single; }),
+             qPrintable(QString("frame %1 x %2").arg(frame()->width()).arg(frame()->height())));
     QCOMPARE(frame()->topLeft(), corner);
     QVERIFY(keys({"alt+v", "f"}));
     QVERIFY(waitFor([&] { return frame() && frame()->size() == Full; }));
@@ -209,7 +213,8 @@ void TestEndToEndView::shortcutsInBothSizes()
     QVERIFY(keys({"alt+f", "x"}));
     QCOMPARE(waitForExit(), 0);
     const QByteArray conf = readFile(confPath());
-    QVERIFY2(conf.contains("\nOn Top=True\n") && conf.contains("\nLarge=False\n"), conf.constData());
+    QVERIFY2(conf.contains("\nOn Top=True\n") && conf.contains("\nLarge=False\n"),
+             conf.constData());
 }
 
 void TestEndToEndView::storedViewAndPlaceRestored()
@@ -224,8 +229,8 @@ void TestEndToEndView::storedViewAndPlaceRestored()
     QVERIFY(keys({"alt+f", "x"}));
     QCOMPARE(waitForExit(), 0);
     const QByteArray conf = readFile(confPath());
-    for (const char *line : {"Top=1500", "Left=3000", "Large=True", "On Top=True",
-                             "Location 1=Kathmandu"})
+    for (const char *line :
+         {"Top=1500", "Left=3000", "Large=True", "On Top=True", "Location 1=Kathmandu"})
         QVERIFY2(conf.contains(QByteArray("\n") + line + "\n"), conf.constData());
 
     // Centred when the edges are 0.
@@ -267,8 +272,8 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
         f.write(conf);
     }
     if (root) {
-        for (const QString &p : {home.path(), home.filePath("config"), folder, path,
-                                 home.filePath("run")})
+        for (const QString &p :
+             {home.path(), home.filePath("config"), folder, path, home.filePath("run")})
             QCOMPARE(::chown(QFile::encodeName(p).constData(), Nobody, Nobody), 0);
     }
     QFile::setPermissions(home.filePath("run"),
@@ -284,9 +289,8 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("LC_ALL", "en_GB.UTF-8");
-    program_ = root ? x_.launch("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                            ZELQ_PATH},
-                                env)
+    program_ = root ? x_.launch(
+                   "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ZELQ_PATH}, env)
                     : x_.launch(ZELQ_PATH, {}, env);
     QVERIFY(program_->waitForStarted(5000));
     const auto window = x_.findWindow("Vintora", 20000);
@@ -299,11 +303,11 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     // The warning, a second window of that name, waits for its answer.
     std::optional<quint32> box;
     QVERIFY2(waitFor([&] {
-        for (quint32 w : x_.findWindows("Vintora"))
-            if (w != window_)
-                box = w;
-        return box.has_value();
-    }),
+                 for (quint32 w : x_.findWindows("Vintora"))
+                     if (w != window_)
+                         box = w;
+                 return box.has_value();
+             }),
              "no warning at shutdown");
     QCOMPARE(program_->state(), QProcess::Running);
     QVERIFY(x_.activate(*box));
@@ -311,8 +315,8 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     QCOMPARE(waitForExit(), 0);
     QCOMPARE(readFile(path), conf);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {"ZELQ.conf"});
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 int main(int argc, char **argv)

@@ -206,8 +206,8 @@ std::vector<quint32> XSession::findWindows(const QString &name) const
 
 bool XSession::activate(quint32 window) const
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                           QString::number(window)})
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                           QStringLiteral("--sync"), QString::number(window)})
         .has_value();
 }
 
