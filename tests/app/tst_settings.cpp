@@ -18,11 +18,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
@@ -253,11 +255,11 @@ void TestSettings::configFolder()
     QFETCH(QByteArray, home);
     QFETCH(QString, folder);
     const QByteArray oldHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([oldHome] { qputenv("HOME", oldHome); });
     qputenv("XDG_CONFIG_HOME", xdg);
     qputenv("HOME", home);
     const QString got = userConfigFolder();
     const QString path = settingsFilePath();
-    qputenv("HOME", oldHome);
     QCOMPARE(got, folder);
     QCOMPARE(path, folder.isEmpty() ? QString() : folder + "/ZELQ/ZELQ.conf");
 }
@@ -598,21 +600,30 @@ void TestSettings::unwritableAtShutdown()
         if (QStandardPaths::findExecutable("setpriv").isEmpty())
             QSKIP("a read-only folder does not stop the superuser, and setpriv is missing to "
                   "run this case as another user");
+        QTemporaryDir cache; // for fontconfig, which the other user needs writable
+        QVERIFY(cache.isValid());
+        QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VINTORA_AS_OTHER_USER", "1");
         env.insert("HOME", "/nonexistent");
+        env.insert("XDG_CACHE_HOME", cache.path());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                 QCoreApplication::applicationFilePath(),
                                 "unwritableAtShutdown:read-only folder"});
         QVERIFY(child.waitForFinished(60000));
-        const QByteArray out = child.readAll();
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        // What failed in the child, and where.
+        const qsizetype fail = out.indexOf("FAIL!");
+        const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 out.constData());
+                 qPrintable(why));
         QVERIFY2(out.contains("PASS   : TestSettings::unwritableAtShutdown(read-only folder)"),
-                 out.constData());
+                 qPrintable(why));
         return;
     }
     writeConf(old);
@@ -745,6 +756,7 @@ void TestSettings::noHome()
     const bool rootConfigExisted = QFileInfo::exists("/.config/ZELQ");
     qunsetenv("HOME");
     qunsetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([home] { qputenv("HOME", home); });
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
     {
@@ -754,7 +766,6 @@ void TestSettings::noHome()
         QVERIFY(clocks.AutoDst);
         exitWindow(w);
     }
-    qputenv("HOME", home);
     QCOMPARE(seen.count, 1);
     QVERIFY2(seen.text.contains("HOME"), qPrintable(seen.text));
     if (!rootConfigExisted)
