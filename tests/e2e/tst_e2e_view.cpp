@@ -124,7 +124,7 @@ bool TestEndToEndView::keys(const QStringList &keys) const
     for (const QString &k : keys) {
         if (!x_.run("xdotool", {"key", "--clearmodifiers", k}))
             return false;
-        QTest::qWait(150); // a menu opened by one key takes the next
+        QTest::qWait(k.startsWith("alt+") ? 500 : 150); // a menu opened by one key takes the next
     }
     return true;
 }
