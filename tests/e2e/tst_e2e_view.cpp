@@ -93,8 +93,12 @@ bool TestEndToEndView::start(const QByteArray &conf, QSize size)
     if (!program_->waitForStarted(5000))
         return false;
     const auto window = x_.findWindow("Vintora", 20000);
-    if (!window)
+    if (!window) {
+        qWarning() << "no window; the program is" << program_->state()
+                   << program_->readAllStandardError()
+                   << x_.run("xwininfo", {"-root", "-tree"}).value_or("no tree");
         return false;
+    }
     window_ = *window;
     if (!waitFor([&] {
             const auto f = frame();

@@ -107,7 +107,38 @@ bool XSession::start(QString *error)
         *error = QStringLiteral("openbox did not take over the display");
         return false;
     }
+    if (!waitForManagedWindow(20000)) {
+        *error = QStringLiteral("openbox does not frame a new window");
+        return false;
+    }
     return true;
+}
+
+bool XSession::waitForManagedWindow(int timeoutMs)
+{
+    // openbox announces itself before it frames windows: a window mapped in between has
+    // been seen to stay unmanaged and unmapped. A probe window, framed, shows that the
+    // window manager is at work before any program of the test starts.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QProcess *probe = launch(QStringLiteral("xev"),
+                                 {QStringLiteral("-name"), QStringLiteral("xsession-probe")},
+                                 environment());
+        bool framed = false;
+        const QDeadlineTimer attempt(std::min<qint64>(3000, deadline.remainingTime()));
+        while (!framed && !attempt.hasExpired()) {
+            for (quint32 w : findWindows(QStringLiteral("xsession-probe"))) {
+                const auto frame = frameOf(w);
+                framed = framed || (frame && *frame != w);
+            }
+            if (!framed)
+                QThread::msleep(100);
+        }
+        stop(probe);
+        if (framed)
+            return true;
+    }
+    return false;
 }
 
 QProcessEnvironment XSession::environment() const
@@ -173,33 +204,50 @@ bool XSession::waitForWindowManager(int timeoutMs) const
 
 std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs) const
 {
-    // xdotool waits itself (--sync); the timeout bounds that wait.
-    const auto out = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--sync"),
-                          QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))},
-                         timeoutMs);
-    if (!out)
-        return std::nullopt;
-    bool ok = false;
-    const quint32 id = out->section(QLatin1Char('\n'), 0, 0).trimmed().toUInt(&ok);
-    return ok ? std::optional<quint32>(id) : std::nullopt;
+    // Polled rather than left to xdotool's own wait (--sync): xdotool gives up with an X
+    // error when any window it looks at goes away meanwhile, as a starting program's
+    // short-lived windows do.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const std::vector<quint32> ids = findWindows(name);
+        if (!ids.empty())
+            return ids.front();
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(100);
+    }
 }
 
 std::vector<quint32> XSession::findWindows(const QString &name) const
 {
     std::vector<quint32> ids;
-    const auto out = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--name"),
-                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
-    if (!out)
-        return ids;
-    for (const QString &line : out->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const quint32 id = line.trimmed().toUInt(&ok);
-        if (ok)
-            ids.push_back(id);
+    // xdotool exits with 1 both when nothing matches and when an X error stopped it (a
+    // window that went away while it looked); only the error writes to stderr, and the
+    // search is then made again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setChildProcessModifier(dieWithParent);
+        p.start(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                 QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return ids;
+        }
+        if (!p.readAllStandardError().trimmed().isEmpty()) {
+            QThread::msleep(50);
+            continue;
+        }
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const quint32 id = line.trimmed().toUInt(&ok);
+            if (ok)
+                ids.push_back(id);
+        }
+        break;
     }
     return ids;
 }

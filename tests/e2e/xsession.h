@@ -57,6 +57,7 @@ public:
 
 private:
     bool waitForWindowManager(int timeoutMs) const;
+    bool waitForManagedWindow(int timeoutMs);
 
     QTemporaryDir home_;
     QString display_;
