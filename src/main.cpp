@@ -1,10 +1,20 @@
 #include "app/clocktable.h"
 #include "app/form1.h"
+#include "app/qtplatform.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Chosen before Qt starts, which reads the platform once.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    const QByteArray platform = vintora::preferredQtPlatform(
+        QProcessEnvironment::systemEnvironment(), args);
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZELQ"));
     QApplication::setOrganizationName(QStringLiteral("ZELQ"));

@@ -1,12 +1,15 @@
 #include "app/form1.h"
 
 #include "app/dstbox.h"
+#include "app/helpwindow.h"
 #include "app/programicon.h"
 #include "clock/clockface.h"
 #include "clock/paintclock.h"
 #include "clock/ticklogic.h"
 #include "core/colour.h"
 #include "core/fonts.h"
+#include "core/messages.h"
+#include "core/rounding.h"
 #include "core/twips.h"
 #include "info/frmsplash.h"
 
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +25,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QWindow>
+
+#include <limits>
 
 namespace vintora {
 namespace {
@@ -56,6 +61,8 @@ constexpr int ButtonWidth = 1095, ButtonHeight = 375;
 constexpr int TickMs = 1000;
 constexpr int PhaseLeadMs = 2;   // how long after the whole second a tick comes
 constexpr int PhaseSlackMs = 30; // how late it may come before the timer is set again
+// X11 places windows with 16-bit coordinates; a stored edge beyond them is no place.
+constexpr int MaxEdgeTwips = 32767 * TwipsPerPixel;
 
 void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 {
@@ -90,6 +97,7 @@ Form1::Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent)
     createMenus();
     wireLocations();
     wireZone();
+    wireView();
 
     // A precise timer, so that the second hand follows the system clock's second.
     Timer.setTimerType(Qt::PreciseTimer);
@@ -236,48 +244,93 @@ void Form1::createMenus()
 
 void Form1::Form_Load()
 {
-    // Start-up with the values of a first run; the stored settings replace them once the
-    // settings store is read here.
-    clocks.AutoDst = true;
-    SingleView = false;
-    Busy = true;
+    // The settings are read here once, from one reading of the file, step by step.
+    settings_ = SettingsStore::open();
 
-    setOuterSizeTwips(FullWidth, FullHeight);
-    mnuViewSingle->setText(QStringLiteral("&Single"));
+    clocks.AutoDst = settings_.flag(keys::AutoDst).value_or(true); // absent: a first run
+    mnuViewOnTop->setChecked(settings_.flag(keys::OnTop).value_or(false));
+    SingleView = settings_.flag(keys::Large).value_or(false);
+    int top = settings_.wholeNumber(keys::Top, -MaxEdgeTwips, MaxEdgeTwips).value_or(0);
+    int left = settings_.wholeNumber(keys::Left, -MaxEdgeTwips, MaxEdgeTwips).value_or(0);
+
+    Busy = true;
+    if (!settings_.problem().isEmpty())
+        showWarning(this, settings_.problem());
+
+    applyView(SingleView);
+
+    // An edge stored as 0 centres the window on that axis of the screen, in twips.
+    const int width = SingleView ? SingleWidth : FullWidth;
+    const int height = SingleView ? SingleHeight : FullHeight;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->geometry();
-        move(avail.x() + (avail.width() - outerSize_->outerSize().width()) / 2,
-             avail.y() + (avail.height() - outerSize_->outerSize().height()) / 2);
+        const QRect r = screen->geometry();
+        if (top == 0)
+            top = pixelsToTwips(r.y()) + (pixelsToTwips(r.height()) - height) / 2;
+        if (left == 0)
+            left = pixelsToTwips(r.x()) + (pixelsToTwips(r.width()) - width) / 2;
     }
+    move(twipsToPixels(left), twipsToPixels(top));
+
+    applyOnTop(mnuViewOnTop->isChecked());
 
     DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
+    HelpPath = programFolder_ + QStringLiteral("/zelq.HLP");
+    EditorSetting = settings_.text(keys::Editor).value_or(QString());
 
-    // Local zone: the operating system's in automatic mode.
     if (clocks.AutoDst) {
         mnuViewDST->setChecked(true);
         ReadSystemZone();
-    } // else: cell 0 and DST(0) from "DST 0", "DST 0 Bias" and "UTC Offset" (settings store).
+    } else {
+        clocks.DstOn[0] = settings_.flag(keys::Dst0).value_or(false);
+        DST[0]->setValue(clocks.DstOn[0] ? 1 : 0);
+        clocks.DstBias[0] = settings_
+                                .wholeNumber(keys::Dst0Bias,
+                                             std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max())
+                                .value_or(0);
+        // The offset keeps the text as stored; a text that is no usable number of
+        // minutes counts as absent.
+        const QString offset = settings_.text(keys::UtcOffset).value_or(QString());
+        const auto minutes = numberFromText(offset);
+        clocks.UtcOffset[0] = Variant(minutes && toInt32(-*minutes) ? offset : QStringLiteral("0"));
+    }
 
-    // A cell 0 that gives no 32-bit LocalToUtc (only a stored manual zone can) counts
-    // as UTC, so the locations still show; the zone dialog then puts it right.
+    // A cell 0 that gives no 32-bit LocalToUtc (an offset and a bias that are each
+    // sound but too large together) counts as UTC, so the locations still show; the
+    // zone dialog then puts it right.
     clocks.LocalToUtc = computeLocalToUtc(clocks).value_or(0);
     for (int i = 1; i < CellCount; ++i)
         clocks.DstOn[i] = false;
 
-    // The location catalogue, as on a first run: each picker on the first entry of its
-    // list, each location's DST box clear.
-    EditorSetting = QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                              QStringLiteral("ZELQ"), QStringLiteral("ZELQ"))
-                            .value(QStringLiteral("Start/Editor"))
-                            .toString();
     ReadDataFile();
     for (int n = 1; n < CellCount; ++n) {
-        setPickerText(n - 1, Combo1[n - 1]->itemText(0));
-        DST[n]->setValue(0);
+        setPickerText(n - 1,
+                      settings_.text(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
+        DST[n]->setValue(settings_.wholeNumber(keys::dst(n), 0, 2).value_or(0));
     }
 
     Busy = false;
     keepTimerInPhase(true);
+}
+
+QList<std::pair<QString, QString>> Form1::settingValues() const
+{
+    QList<std::pair<QString, QString>> v;
+    v.append({keys::AutoDst, flagText(clocks.AutoDst)});
+    v.append({keys::Dst0, flagText(clocks.DstOn[0])});
+    v.append({keys::Dst0Bias, QString::number(clocks.DstBias[0])});
+    v.append({keys::UtcOffset, clocks.UtcOffset[0].toText()});
+    for (int n = 1; n < CellCount; ++n) {
+        v.append({keys::location(n), Combo1[n - 1]->currentText()});
+        v.append({keys::dst(n), QString::number(DST[n]->value())});
+    }
+    v.append({keys::Large, flagText(SingleView)});
+    v.append({keys::OnTop, flagText(mnuViewOnTop->isChecked())});
+    // The outer top-left corner, frame included, as start-up puts it back.
+    const QPoint corner = frameGeometry().topLeft();
+    v.append({keys::Top, QString::number(pixelsToTwips(corner.y()))});
+    v.append({keys::Left, QString::number(pixelsToTwips(corner.x()))});
+    return v;
 }
 
 void Form1::Form_Unload()
@@ -286,6 +339,14 @@ void Form1::Form_Unload()
         return;
     unloadedOnce_ = true;
     Timer.stop();
+    if (help_)
+        help_->close();
+    QString error;
+    if (!settings_.save(settingValues(), &error))
+        showWarning(this, QStringLiteral("The settings could not be written to %1: %2.\n\n"
+                                         "The file is left as it was; the settings of this run "
+                                         "are not kept.")
+                              .arg(QDir::toNativeSeparators(settings_.path()), error));
     emit unloaded();
 }
 
@@ -293,6 +354,72 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     event->accept();
+}
+
+void Form1::wireView()
+{
+    connect(mnuViewSingle, &QAction::triggered, this, &Form1::mnuViewSingle_Click);
+    // A checkable action inverts its own mark before it reports the click; the command
+    // inverts the mark itself, so the action's inversion is undone first.
+    connect(mnuViewOnTop, &QAction::triggered, this, [this] {
+        mnuViewOnTop->setChecked(!mnuViewOnTop->isChecked());
+        mnuViewOnTop_Click();
+    });
+    connect(mnuHelpHelp, &QAction::triggered, this, &Form1::mnuHelpHelp_Click);
+    for (QAction *a : {mnuViewSingle, mnuViewOnTop, mnuHelpHelp})
+        a->setEnabled(true);
+}
+
+void Form1::mnuViewSingle_Click()
+{
+    if (Busy)
+        return;
+    applyView(!SingleView);
+    SingleView = !SingleView;
+}
+
+void Form1::applyView(bool single)
+{
+    // Only the outer size changes; the window manager keeps the top-left corner.
+    if (single) {
+        setOuterSizeTwips(SingleWidth, SingleHeight);
+        mnuViewSingle->setText(QStringLiteral("&Full"));
+    } else {
+        setOuterSizeTwips(FullWidth, FullHeight);
+        mnuViewSingle->setText(QStringLiteral("&Single"));
+    }
+}
+
+void Form1::mnuViewOnTop_Click()
+{
+    mnuViewOnTop->setChecked(!mnuViewOnTop->isChecked());
+    applyOnTop(mnuViewOnTop->isChecked());
+}
+
+void Form1::applyOnTop(bool onTop)
+{
+    // QWidget::setWindowFlags would hide the window and map it anew, which lets the
+    // window manager place it elsewhere; the native window takes the flag in place (on
+    // X11, the window manager's "above" state), and the widget's flags are kept in step.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    overrideWindowFlags(flags);
+    if (QWindow *w = windowHandle())
+        w->setFlags(flags);
+}
+
+void Form1::mnuHelpHelp_Click()
+{
+    if (!help_)
+        help_ = new HelpWindow(this);
+    QString error;
+    if (!help_->load(HelpPath, &error)) {
+        showWarning(this, error);
+        return;
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void Form1::Command1_Click()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/clocktable.h"
+#include "app/settings.h"
 #include "core/datetime.h"
 #include "core/outersize.h"
 #include "locations/locationtable.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <array>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -28,6 +30,7 @@ namespace vintora {
 
 class ClockFace;
 class DstBox;
+class HelpWindow;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -63,6 +66,23 @@ public:
     void Combo1_Click(int index);
     void Combo1_Change(int index);
 
+    // The view and help commands: the single or full size, the always-on-top group, and
+    // the help file in the help window.
+    void mnuViewSingle_Click();
+    void mnuViewOnTop_Click();
+    void mnuHelpHelp_Click();
+    // The window's outer size and the caption of mnuViewSingle for the view given.
+    void applyView(bool single);
+    // Puts the window into the always-on-top group or takes it out, in place.
+    void applyOnTop(bool onTop);
+    // The help window, once Help has opened it.
+    HelpWindow *helpWindow() const { return help_; }
+
+    // Every setting as the shutdown writes it: key and text, in the order written.
+    QList<std::pair<QString, QString>> settingValues() const;
+    // The store as start-up read it; shutdown writes it back.
+    const SettingsStore &settings() const { return settings_; }
+
     // The local zone (zone/form1_zone.cpp): the operating system's zone into cell 0, the
     // Auto DST command, and the local zone dialog with LocalToUtc recomputed after it.
     void ReadSystemZone();
@@ -80,6 +100,8 @@ public:
     LocationTable Locations;
     // The "Editor" setting, read at start-up: the program Edit Data File starts.
     QString EditorSetting;
+    // The help file: the program's folder followed by "/zelq.HLP".
+    QString HelpPath;
 
     // Controls, by the names of the form's design; index = cell number, but Combo1(i - 1)
     // is the picker of cell i.
@@ -113,6 +135,7 @@ private:
     void createMenus();
     void wireLocations();
     void wireZone();
+    void wireView();
     void Form_Load();
     void Form_Unload();
     void keepTimerInPhase(bool restart);
@@ -129,6 +152,8 @@ private:
     DateFormatter dateFormat_;
     FixedOuterSize *outerSize_;
     bool unloadedOnce_ = false;
+    SettingsStore settings_;
+    HelpWindow *help_ = nullptr;
 
     // The list row each picker last showed, to tell a choice from the list (the row
     // moves) from an edit of the text (it does not).

@@ -37,10 +37,9 @@ constexpr QRgb Red = qRgb(255, 0, 0), Yellow = qRgb(255, 255, 0);
 
 frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
 {
-    // No border or title bar, and no task-bar entry: a window manager may list even an
-    // owned dialog there unless told not to.
+    // No border or title bar, and no task-bar entry (set last, below): a window manager
+    // may list even an owned dialog there unless told not to.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    keepOutOfTaskbar(this);
     // Shown by no title bar, but named for the window manager's window lists.
     setWindowTitle(QStringLiteral("About Vintora"));
     setFont(msSansSerif());
@@ -89,6 +88,8 @@ frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
                    twipsRect(2985, 4665, 735, 195));
 
     Form_Load();
+    // Last, so that the window's own children keep the order of the layout.
+    keepOutOfTaskbar(this);
 }
 
 void frmSplash::Form_Load()

@@ -36,10 +36,9 @@ void InfoData::paintEvent(QPaintEvent *)
 
 InfoForm::InfoForm(QWidget *parent) : QDialog(parent)
 {
-    // No border or title bar, and no task-bar entry: a window manager may list even an
-    // owned dialog there unless told not to.
+    // No border or title bar, and no task-bar entry (set last, below): a window manager
+    // may list even an owned dialog there unless told not to.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    keepOutOfTaskbar(this);
     // Shown by no title bar, but named for the window manager's window lists.
     setWindowTitle(QStringLiteral("Vintora Information"));
     setFont(msSansSerif());
@@ -59,6 +58,8 @@ InfoForm::InfoForm(QWidget *parent) : QDialog(parent)
     connect(GetOut, &QPushButton::clicked, this, &InfoForm::GetOut_Click);
 
     Form_Load();
+    // Last, so that the window's own children keep the order of the layout.
+    keepOutOfTaskbar(this);
 }
 
 void InfoForm::Form_Load()

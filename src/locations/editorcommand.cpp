@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <map>
 
@@ -504,13 +503,6 @@ EditorChoice chooseEditor(const QString &editorSetting, const QString &dataPath,
         if (std::optional<EditorCommand> c = find(dataPath, env))
             return {EditorChoice::Kind::Found, *c};
     return {};
-}
-
-QString settingsFilePath()
-{
-    // Where the settings store keeps the user's "ZELQ" settings.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/ZELQ/ZELQ.conf");
 }
 
 QString shortenedForMessage(const QString &text, int maxLength)

@@ -59,9 +59,6 @@ std::optional<EditorCommand> desktopTextEditor(const QString &dataPath,
 // first executable of that name in PATH's folders; empty when there is none.
 QString findProgram(const QString &program, const QProcessEnvironment &env);
 
-// The settings file whose "Editor" key (group "Start") picks the editor.
-QString settingsFilePath();
-
 // text as a message shows it: a long text is cut, with a note of its full length, so
 // that a huge value cannot hold up the window that shows it.
 QString shortenedForMessage(const QString &text, int maxLength = 160);

@@ -1,5 +1,7 @@
 #include "locations/editorlaunch.h"
 
+#include "app/settings.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -127,7 +129,10 @@ QString editorWarning(const EditorOutcome &outcome, const QString &dataPath,
     const QString hint = QStringLiteral("\n\nThe \"Editor\" key in the [Start] section of %1 picks "
                                         "the editor: a program and its arguments, for example "
                                         "Editor=gedit --new-window")
-                             .arg(shortenedForMessage(settingsFile));
+                             .arg(settingsFile.isEmpty()
+                                      // no home folder: the file a user with one would have
+                                      ? QStringLiteral("~/.config/ZELQ/ZELQ.conf")
+                                      : shortenedForMessage(settingsFile));
     const EditorCommand &c = outcome.command;
     QString editor;
     switch (c.source) {

@@ -107,7 +107,38 @@ bool XSession::start(QString *error)
         *error = QStringLiteral("openbox did not take over the display");
         return false;
     }
+    if (!waitForManagedWindow(20000)) {
+        *error = QStringLiteral("openbox does not frame a new window");
+        return false;
+    }
     return true;
+}
+
+bool XSession::waitForManagedWindow(int timeoutMs)
+{
+    // openbox announces itself before it frames windows: a window mapped in between has
+    // been seen to stay unmanaged and unmapped. A probe window, framed, shows that the
+    // window manager is at work before any program of the test starts.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QProcess *probe = launch(QStringLiteral("xev"),
+                                 {QStringLiteral("-name"), QStringLiteral("xsession-probe")},
+                                 environment());
+        bool framed = false;
+        const QDeadlineTimer attempt(std::min<qint64>(3000, deadline.remainingTime()));
+        while (!framed && !attempt.hasExpired()) {
+            for (quint32 w : findWindows(QStringLiteral("xsession-probe"))) {
+                const auto frame = frameOf(w);
+                framed = framed || (frame && *frame != w);
+            }
+            if (!framed)
+                QThread::msleep(100);
+        }
+        stop(probe);
+        if (framed)
+            return true;
+    }
+    return false;
 }
 
 QProcessEnvironment XSession::environment() const
@@ -196,31 +227,77 @@ std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs) 
 
 std::optional<quint32> XSession::findWindow(const QString &name, int timeoutMs, qint64 pid) const
 {
-    // xdotool waits itself (--sync); the timeout bounds that wait. Its conditions are
-    // alternatives unless --all says that each must hold.
-    QStringList args {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
-                      QStringLiteral("--onlyvisible")};
-    if (pid > 0)
-        args << QStringLiteral("--pid") << QString::number(pid);
-    args << QStringLiteral("--name")
-         << QStringLiteral("^%1$").arg(QRegularExpression::escape(name));
-    const auto out = run(QStringLiteral("xdotool"), args, timeoutMs);
-    if (!out)
-        return std::nullopt;
-    bool ok = false;
-    const quint32 id = out->section(QLatin1Char('\n'), 0, 0).trimmed().toUInt(&ok);
-    return ok ? std::optional<quint32>(id) : std::nullopt;
+    // Polled rather than left to xdotool's own wait (--sync): xdotool gives up with an X
+    // error when any window it looks at goes away meanwhile, as a starting program's
+    // short-lived windows do.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const std::vector<quint32> ids = findWindows(name, pid);
+        if (!ids.empty())
+            return ids.front();
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(100);
+    }
+}
+
+std::vector<quint32> XSession::findWindows(const QString &name, qint64 pid) const
+{
+    std::vector<quint32> ids;
+    // xdotool exits with 1 both when nothing matches and when an X error stopped it (a
+    // window that went away while it looked); only the error writes to stderr, and the
+    // search is then made again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setChildProcessModifier(dieWithParent);
+        // Its conditions are alternatives unless --all says that each must hold.
+        QStringList args {QStringLiteral("search"), QStringLiteral("--all"),
+                          QStringLiteral("--onlyvisible")};
+        if (pid > 0)
+            args << QStringLiteral("--pid") << QString::number(pid);
+        args << QStringLiteral("--name")
+             << QStringLiteral("^%1$").arg(QRegularExpression::escape(name));
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return ids;
+        }
+        if (!p.readAllStandardError().trimmed().isEmpty()) {
+            QThread::msleep(50);
+            continue;
+        }
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const quint32 id = line.trimmed().toUInt(&ok);
+            if (ok)
+                ids.push_back(id);
+        }
+        break;
+    }
+    return ids;
+}
+
+bool XSession::activate(quint32 window) const
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                           QStringLiteral("--sync"), QString::number(window)})
+        .has_value();
+}
+
+std::optional<QRect> XSession::frameGeometry(quint32 window) const
+{
+    const auto frame = frameOf(window);
+    return frame ? geometry(*frame) : std::nullopt;
 }
 
 bool XSession::waitUntilGone(const QString &name, int timeoutMs) const
 {
     const QDeadlineTimer deadline(timeoutMs);
     do {
-        // xdotool fails when it finds no window.
-        if (!run(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--name"),
-                  QStringLiteral("^%1$").arg(QRegularExpression::escape(name))}))
+        if (findWindows(name).empty())
             return true;
         QThread::msleep(100);
     } while (!deadline.hasExpired());

@@ -46,6 +46,13 @@ public:
     std::optional<quint32> findWindow(const QString &name, int timeoutMs, qint64 pid) const;
     // Waits at most timeoutMs until no window named exactly so shows; false if one still does.
     bool waitUntilGone(const QString &name, int timeoutMs) const;
+    // Every mapped window named exactly so (of one process when pid > 0), at once; empty
+    // when there is none.
+    std::vector<quint32> findWindows(const QString &name, qint64 pid = 0) const;
+    // Gives a window the focus through the window manager and waits until it has it.
+    bool activate(quint32 window) const;
+    // The outer geometry of a client window: its window manager frame's place and size.
+    std::optional<QRect> frameGeometry(quint32 window) const;
     // A window's place on the screen and its size.
     std::optional<QRect> geometry(quint32 window) const;
     // The window manager's frame around a client: its ancestor that is a child of the root.
@@ -58,6 +65,7 @@ public:
 
 private:
     bool waitForWindowManager(int timeoutMs) const;
+    bool waitForManagedWindow(int timeoutMs);
 
     QTemporaryDir home_;
     QString display_;

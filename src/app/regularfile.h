@@ -1,0 +1,23 @@
+// Reading a whole file that comes from outside the program (the settings file, the help
+// file) without ever waiting on it: only a regular file of bounded size is read. A FIFO
+// opens at once and is refused, so it cannot hold up start-up until a writer comes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vintora {
+
+struct RegularFile {
+    enum Kind { Read, Missing, NotRegular, TooLarge, Failed } kind = Failed;
+    QByteArray bytes; // when Read
+    QString reason;   // in words: what it is for NotRegular ("a pipe"), the error for Failed
+    qint64 size = 0;  // for TooLarge
+};
+
+RegularFile readRegularFile(const QString &path, qint64 maxBytes);
+
+// The reason in words, as a message puts it after "it": "is a pipe, not a regular file".
+QString regularFileError(const RegularFile &file);
+
+} // namespace vintora

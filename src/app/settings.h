@@ -1,0 +1,122 @@
+// The settings store: the INI file $XDG_CONFIG_HOME/ZELQ/ZELQ.conf (by default under
+// ~/.config), in the format QSettings reads and writes natively on Linux. It is read
+// whole, once, at start-up and written whole, once, at shutdown; every value is a text.
+// Keys the program does not own (the "Editor" key, other sections) are written back as
+// they were read.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace vintora {
+
+// The keys of the "Start" section, as the file spells them.
+namespace keys {
+inline const QString AutoDst = QStringLiteral("Auto DST");
+inline const QString Dst0 = QStringLiteral("DST 0");
+inline const QString Dst0Bias = QStringLiteral("DST 0 Bias");
+inline const QString UtcOffset = QStringLiteral("UTC Offset");
+inline QString location(int n)
+{
+    return QStringLiteral("Location %1").arg(n);
+}
+inline QString dst(int n)
+{
+    return QStringLiteral("DST %1").arg(n);
+}
+inline const QString Large = QStringLiteral("Large");
+inline const QString OnTop = QStringLiteral("On Top");
+inline const QString Top = QStringLiteral("Top");
+inline const QString Left = QStringLiteral("Left");
+inline const QString Editor = QStringLiteral("Editor");
+} // namespace keys
+
+constexpr const char *SettingsSection = "Start";
+
+// A settings file holds a few short texts; anything beyond this is something else.
+constexpr qint64 MaxSettingsFileBytes = 16 * 1024 * 1024;
+
+// The texts of the three encodings, read back. Each gives nullopt for a text that is not
+// of its kind, which then takes the key's default as if it were absent.
+// Flag text: "True" or "False" in any case, or a flag's number: -1 or 1 True, 0 False.
+std::optional<bool> flagFromText(const QString &text);
+QString flagText(bool v);
+// Whole-number text: a decimal number that rounds (halves to even) into [min, max].
+std::optional<std::int32_t> wholeNumberFromText(const QString &text, std::int32_t min,
+                                                std::int32_t max);
+// Number text: a finite decimal number, never "nan" or "inf".
+std::optional<double> numberFromText(const QString &text);
+
+// The folder QSettings keeps per-user INI files in: $XDG_CONFIG_HOME when it is an
+// absolute path, else $HOME/.config; empty when neither is usable (no home, or a home
+// at the root of the file system, where nothing is to be written).
+QString userConfigFolder();
+// userConfigFolder()/ZELQ/ZELQ.conf, or empty.
+QString settingsFilePath();
+
+// An INI file's text as QSettings reads it, keys as "Section/Key". NotIni for bytes that
+// are no UTF-8 text (binary data, UTF-16), which QSettings would read as keys of garbage;
+// NoScratch when the scratch file QSettings needs cannot be written.
+enum class IniParse { Parsed, NotIni, NoScratch };
+IniParse parseIni(const QByteArray &bytes, QMap<QString, QVariant> *entries);
+// The INI text QSettings writes for entries, with the keys of `ordered` first in their
+// section, in their order, spelled as given. `ordered` holds "Section/Key" names.
+std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
+                                    const QList<QString> &ordered);
+
+// Writes bytes to path all or nothing: a temporary file beside it, synced to disk and
+// renamed over it once complete. On failure the file is as it was and error says why.
+bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error);
+
+class SettingsStore {
+public:
+    enum class State {
+        Absent,      // no file yet: a first run, written at shutdown
+        Loaded,      // read; written back at shutdown
+        Corrupt,     // not a settings file Qt can read: kept as ZELQ.conf.corrupt at shutdown
+        Untouchable, // not a regular file, too large or unreadable: never written
+        NoHome,      // nowhere to keep settings: they last for this run only
+    };
+
+    // Reads the settings file at path (empty: there is none to be had), checked first
+    // like any file from outside: only a regular file of bounded size is opened, and a
+    // FIFO never makes the read wait.
+    static SettingsStore load(const QString &path);
+    // The store of this user: load(settingsFilePath()).
+    static SettingsStore open();
+
+    State state() const { return state_; }
+    QString path() const { return path_; }
+    // What the user must hear about the store, said once at start-up; empty when all is well.
+    QString problem() const { return problem_; }
+
+    // The value of a key of the "Start" section, by the kind its key needs; nullopt when
+    // absent or not of that kind.
+    std::optional<QString> text(const QString &key) const;
+    std::optional<bool> flag(const QString &key) const;
+    std::optional<std::int32_t> wholeNumber(const QString &key, std::int32_t min,
+                                            std::int32_t max) const;
+    std::optional<double> number(const QString &key) const;
+    bool contains(const QString &key) const;
+
+    // Writes values (keys of the "Start" section with their texts, in the order given)
+    // and every entry the program does not own, as read. False with the reason in error
+    // when the file could not be written; it then stays as it was. A store that must
+    // not be written returns true and writes nothing.
+    bool save(const QList<std::pair<QString, QString>> &values, QString *error);
+
+private:
+    State state_ = State::Absent;
+    QString path_;
+    QString problem_;
+    QMap<QString, QVariant> entries_;
+};
+
+} // namespace vintora

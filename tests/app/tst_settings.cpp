@@ -1,0 +1,904 @@
+// Start-up, shutdown and the settings file on the real main window (offscreen), with the
+// settings in a temporary XDG_CONFIG_HOME, a wall clock fixed by libfaketime
+// (2026-07-01 14:05:00) and a local zone the test defines itself: TZ
+// "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30 with an hour of daylight saving time, on in July.
+// Also the view commands, the help window and the conversions the store reads with.
+#include "../zone/modal.h"
+#include "app/dstbox.h"
+#include "app/form1.h"
+#include "app/helpwindow.h"
+#include "app/qtplatform.h"
+#include "app/settings.h"
+#include "programfolder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vintora;
+
+namespace {
+
+constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
+                                  "\"Washington, D.C.\",-300,60\r\n";
+
+// The sixteen keys in the order shutdown writes them.
+const QStringList WriteOrder = {"Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset",
+                                "Location 1", "DST 1",  "Location 2", "DST 2",
+                                "Location 3", "DST 3",  "Location 4", "DST 4",
+                                "Large",      "On Top", "Top",        "Left"};
+
+double num(const Variant &v)
+{
+    return v.toNumber().value_or(std::nan(""));
+}
+
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+// Where a window of the given outer size in twips is centred on the screen, in pixels.
+QPoint centred(int widthTwips, int heightTwips)
+{
+    const QRect s = QGuiApplication::primaryScreen()->geometry();
+    return {px(s.x() * 15 + (s.width() * 15 - widthTwips) / 2),
+            px(s.y() * 15 + (s.height() * 15 - heightTwips) / 2)};
+}
+
+// The local wall clock moved by minutes, as the digital boxes write it.
+QString shown(int minutes)
+{
+    return QDateTime::currentDateTime().addSecs(qint64(minutes) * 60).toString("dd/MM/yyyy hh:mm");
+}
+
+// The lines of the [Start] section of a settings file's text.
+QStringList startSection(const QByteArray &text)
+{
+    QStringList lines;
+    bool in = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith('['))
+            in = line == "[Start]";
+        else if (in && !line.isEmpty())
+            lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
+QStringList keysOf(const QStringList &lines)
+{
+    QStringList keys;
+    for (const QString &l : lines)
+        keys.append(l.section('=', 0, 0));
+    return keys;
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void conversions_data();
+    void conversions();
+    void configFolder_data();
+    void configFolder();
+    void platformChoice_data();
+    void platformChoice();
+
+    void firstRun();
+    void edgeAtZeroCentres_data();
+    void edgeAtZeroCentres();
+    void manualZoneKeepsOffsetText();
+    void autoZoneOverwritesStoredZone();
+    void locationDstBox_data();
+    void locationDstBox();
+    void restoreRunsWhileBusy();
+    void garbageTakesDefaults_data();
+    void garbageTakesDefaults();
+    void writeOrderAndEncodings();
+    void onTopStoredIsAboveFromTheStart();
+
+    void unwritableAtShutdown_data();
+    void unwritableAtShutdown();
+    void notARegularFile_data();
+    void notARegularFile();
+    void unreadableFileKeptAsCorrupt_data();
+    void unreadableFileKeptAsCorrupt();
+    void noHome();
+
+    void singleFullTwice();
+    void onTopTwice();
+    void help();
+    void helpFileMissing_data();
+    void helpFileMissing();
+
+private:
+    QString confPath() const { return dir_.filePath("config/ZELQ/ZELQ.conf"); }
+    void writeConf(const QByteArray &text) const;
+    QByteArray readConf() const;
+    // Ends the window as the user would, by File > Exit.
+    static void exitWindow(Form1 &w);
+
+    TestProgramFolder dir_ {Catalogue};
+};
+
+void TestSettings::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1)); // libfaketime is in force
+    QCOMPARE(qgetenv("TZ"), QByteArray("NST3:30NDT,M3.2.0,M11.1.0"));
+    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), -150 * 60); // daylight time now
+}
+
+void TestSettings::init()
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
+    QDir(dir_.filePath("config")).removeRecursively();
+    QFile::remove(dir_.filePath("zelq.HLP"));
+}
+
+void TestSettings::writeConf(const QByteArray &text) const
+{
+    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+    QFile f(confPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(text), text.size());
+}
+
+QByteArray TestSettings::readConf() const
+{
+    QFile f(confPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestSettings::exitWindow(Form1 &w)
+{
+    QSignalSpy unloaded(&w, &Form1::unloaded);
+    w.mnuFileExit->trigger();
+    QCOMPARE(unloaded.count(), 1);
+}
+
+void TestSettings::conversions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("flag");   // bool, or invalid for none
+    QTest::addColumn<QVariant>("whole");  // int in the 32-bit range, or invalid
+    QTest::addColumn<QVariant>("number"); // double, or invalid
+    const QVariant none;
+    QTest::addRow("True") << "True" << QVariant(true) << none << none;
+    QTest::addRow("false, any case") << "fALSE" << QVariant(false) << none << none;
+    QTest::addRow("flag -1") << "-1" << QVariant(true) << QVariant(-1) << QVariant(-1.0);
+    QTest::addRow("zero") << "0" << QVariant(false) << QVariant(0) << QVariant(0.0);
+    QTest::addRow("maybe") << "maybe" << none << none << none;
+    QTest::addRow("letters") << "abc" << none << none << none;
+    QTest::addRow("empty") << "" << none << none << none;
+    QTest::addRow("whole") << "4980" << none << QVariant(4980) << QVariant(4980.0);
+    QTest::addRow("blanks around") << " -300 " << none << QVariant(-300) << QVariant(-300.0);
+    QTest::addRow("decimal") << "5.5" << none << QVariant(6) << QVariant(5.5);
+    QTest::addRow("half to even") << "4.5" << none << QVariant(4) << QVariant(4.5);
+    QTest::addRow("largest") << "2147483647" << none << QVariant(2147483647)
+                             << QVariant(2147483647.0);
+    QTest::addRow("beyond 32 bits") << "2147483648" << none << none << QVariant(2147483648.0);
+    QTest::addRow("below 32 bits") << "-2147483649" << none << none << QVariant(-2147483649.0);
+    QTest::addRow("beyond a double") << "1e309" << none << none << none;
+    QTest::addRow("NaN") << "NaN" << none << none << none;
+    QTest::addRow("inf") << "inf" << none << none << none;
+    QTest::addRow("decimal comma") << "5,5" << none << none << none;
+    QTest::addRow("hex") << "0x10" << none << none << none;
+}
+
+void TestSettings::conversions()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariant, flag);
+    QFETCH(QVariant, whole);
+    QFETCH(QVariant, number);
+    const auto f = flagFromText(text);
+    QCOMPARE(f.has_value(), flag.isValid());
+    if (f)
+        QCOMPARE(*f, flag.toBool());
+    const auto w = wholeNumberFromText(text, std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max());
+    QCOMPARE(w.has_value(), whole.isValid());
+    if (w)
+        QCOMPARE(*w, whole.toInt());
+    const auto n = numberFromText(text);
+    QCOMPARE(n.has_value(), number.isValid());
+    if (n)
+        QCOMPARE(*n, number.toDouble());
+    // A range narrower than 32 bits is kept too.
+    QVERIFY(!wholeNumberFromText("3", 0, 2));
+    QCOMPARE(wholeNumberFromText("2", 0, 2).value_or(-1), 2);
+}
+
+void TestSettings::configFolder_data()
+{
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("folder");
+    QTest::addRow("XDG_CONFIG_HOME") << QByteArray("/x/conf") << QByteArray("/home/u") << "/x/conf";
+    QTest::addRow("home") << QByteArray() << QByteArray("/home/u") << "/home/u/.config";
+    QTest::addRow("relative XDG_CONFIG_HOME is ignored")
+        << QByteArray("conf") << QByteArray("/home/u/") << "/home/u/.config";
+    QTest::addRow("no home") << QByteArray() << QByteArray() << "";
+    QTest::addRow("home at the root") << QByteArray() << QByteArray("/") << "";
+    QTest::addRow("relative home") << QByteArray() << QByteArray("u") << "";
+}
+
+void TestSettings::configFolder()
+{
+    QFETCH(QByteArray, xdg);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, folder);
+    const QByteArray oldHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([oldHome] { qputenv("HOME", oldHome); });
+    qputenv("XDG_CONFIG_HOME", xdg);
+    qputenv("HOME", home);
+    const QString got = userConfigFolder();
+    const QString path = settingsFilePath();
+    QCOMPARE(got, folder);
+    QCOMPARE(path, folder.isEmpty() ? QString() : folder + "/ZELQ/ZELQ.conf");
+}
+
+void TestSettings::platformChoice_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addRow("Wayland with XWayland")
+        << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << QStringList {"zelq"}
+        << QByteArray("xcb;wayland");
+    QTest::addRow("Wayland session type") << QStringList {"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"}
+                                          << QStringList {"zelq"} << QByteArray("xcb;wayland");
+    QTest::addRow("Wayland without X")
+        << QStringList {"WAYLAND_DISPLAY=wayland-0"} << QStringList {"zelq"} << QByteArray();
+    QTest::addRow("X11") << QStringList {"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}
+                         << QStringList {"zelq"} << QByteArray();
+    QTest::addRow("user's choice")
+        << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"}
+        << QStringList {"zelq"} << QByteArray();
+    QTest::addRow("-platform") << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
+                               << QStringList {"zelq", "-platform", "wayland"} << QByteArray();
+}
+
+void TestSettings::platformChoice()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, platform);
+    QProcessEnvironment e;
+    for (const QString &v : env)
+        e.insert(v.section('=', 0, 0), v.section('=', 1));
+    QCOMPARE(preferredQtPlatform(e, args), platform);
+}
+
+void TestSettings::firstRun()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.settings().state(), SettingsStore::State::Absent);
+    QVERIFY(clocks.AutoDst);
+    QVERIFY(w.mnuViewDST->isChecked());
+    // The zone of TZ: UTC-3:30, an hour of DST, on in July.
+    QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
+    QCOMPARE(clocks.DstBias[0], 60);
+    QVERIFY(clocks.DstOn[0]);
+    QCOMPARE(clocks.LocalToUtc, 150);
+    QVERIFY(!w.mnuViewOnTop->isChecked());
+    QVERIFY(!(w.windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(!w.SingleView);
+    QCOMPARE(w.mnuViewSingle->text(), QString("&Single"));
+    QCOMPARE(w.outerSizePixels(), QSize(367, 360));
+    QCOMPARE(w.pos(), centred(5500, 5400));
+    for (int n = 1; n < CellCount; ++n) {
+        QCOMPARE(w.Combo1[n - 1]->currentText(), QString("Greenwich"));
+        QCOMPARE(w.DST[n]->value(), 0);
+        QCOMPARE(clocks.DstBias[n], 60);
+    }
+    QVERIFY(w.EditorSetting.isEmpty());
+    QVERIFY(!w.Busy);
+    QVERIFY(w.Timer.isActive());
+    w.Timer_Timer();
+    QCOMPARE(w.HomeDigitalTime[0]->text(), shown(0));
+    QCOMPARE(w.HomeDigitalTime[1]->text(), shown(150)); // Greenwich, UTC
+
+    exitWindow(w);
+    // The folder is made, and every key written.
+    QCOMPARE(keysOf(startSection(readConf())), WriteOrder);
+}
+
+void TestSettings::edgeAtZeroCentres_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<QPoint>("pos"); // (-1, n): centred on that axis
+    QTest::addRow("top 0") << QByteArray("Top=0\nLeft=3000") << QPoint(200, -1);
+    QTest::addRow("left 0") << QByteArray("Top=1500\nLeft=0") << QPoint(-1, 100);
+    QTest::addRow("both 0") << QByteArray("Top=0\nLeft=0") << QPoint(-1, -1);
+    QTest::addRow("absent") << QByteArray("") << QPoint(-1, -1);
+    QTest::addRow("neither") << QByteArray("Top=1500\nLeft=3000") << QPoint(200, 100);
+    QTest::addRow("single size, top 0")
+        << QByteArray("Top=0\nLeft=3000\nLarge=True") << QPoint(200, -1);
+    QTest::addRow("single size, both 0") << QByteArray("Large=True") << QPoint(-1, -1);
+}
+
+void TestSettings::edgeAtZeroCentres()
+{
+    QFETCH(QByteArray, conf);
+    QFETCH(QPoint, pos);
+    writeConf("[Start]\n" + conf + "\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    // Centring uses the size just set: the single one when it is stored.
+    const QPoint c = w.SingleView ? centred(1900, 2880) : centred(5500, 5400);
+    QCOMPARE(w.pos(), QPoint(pos.x() < 0 ? c.x() : pos.x(), pos.y() < 0 ? c.y() : pos.y()));
+    QCOMPARE(w.outerSizePixels(), w.SingleView ? QSize(127, 192) : QSize(367, 360));
+}
+
+void TestSettings::manualZoneKeepsOffsetText()
+{
+    writeConf("[Start]\nAuto DST=False\nDST 0=False\nDST 0 Bias=60\nUTC Offset=330\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QVERIFY(!clocks.AutoDst);
+    QVERIFY(!w.mnuViewDST->isChecked());
+    QCOMPARE(clocks.UtcOffset[0].kind(), Variant::Kind::Text);
+    QCOMPARE(clocks.UtcOffset[0].toText(), QString("330"));
+    QCOMPARE(clocks.DstBias[0], 60);
+    QVERIFY(!clocks.DstOn[0]);
+    QCOMPARE(w.DST[0]->value(), 0);
+    QCOMPARE(clocks.LocalToUtc, -330);
+    w.Timer_Timer();
+    // Greenwich 5 h 30 min behind the stored local zone, whatever the system's zone is.
+    QCOMPARE(w.HomeDigitalTime[1]->text(), shown(-330));
+    exitWindow(w);
+    const QStringList lines = startSection(readConf());
+    QVERIFY(lines.contains("Auto DST=False"));
+    QVERIFY(lines.contains("UTC Offset=330"));
+    QVERIFY(lines.contains("DST 0 Bias=60"));
+
+    // On DST, the stored bias comes off too.
+    writeConf("[Start]\nAuto DST=False\nDST 0=True\nDST 0 Bias=60\nUTC Offset=-300\n");
+    ClockTable clocks2;
+    Form1 w2(clocks2, dir_.path());
+    QVERIFY(clocks2.DstOn[0]);
+    QCOMPARE(w2.DST[0]->value(), 1);
+    QCOMPARE(clocks2.LocalToUtc, 240);
+}
+
+void TestSettings::autoZoneOverwritesStoredZone()
+{
+    writeConf("[Start]\nAuto DST=True\nDST 0=False\nDST 0 Bias=17\nUTC Offset=330\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
+    QCOMPARE(clocks.DstBias[0], 60);
+    QVERIFY(clocks.DstOn[0]);
+    QCOMPARE(w.DST[0]->value(), 1);
+    QCOMPARE(clocks.LocalToUtc, 150);
+    exitWindow(w);
+    const QStringList lines = startSection(readConf());
+    QCOMPARE(lines.mid(0, 4),
+             QStringList({"Auto DST=True", "DST 0=True", "DST 0 Bias=60", "UTC Offset=-210"}));
+}
+
+void TestSettings::locationDstBox_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<int>("change"); // minutes the box adds to cell 1
+    QTest::addRow("1: checked") << QByteArray("1") << 1 << 60;
+    QTest::addRow("2: greyed") << QByteArray("2") << 2 << 0;
+    QTest::addRow("0: clear") << QByteArray("0") << 0 << 0;
+    QTest::addRow("3: no box value") << QByteArray("3") << 0 << 0;
+}
+
+void TestSettings::locationDstBox()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, box);
+    QFETCH(int, change);
+    writeConf("[Start]\nLocation 1=Kathmandu\nLocation 2=Washington, D.C.\nDST 1=" + stored
+              + "\nDST 2=1\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.DST[1]->value(), box);
+    QCOMPARE(w.Combo1[0]->currentText(), QString("Kathmandu"));
+    QCOMPARE(num(clocks.UtcOffset[1]), 345.0);
+    // Kathmandu has no DST change: its box moves nothing; Washington's adds its hour.
+    w.Timer_Timer();
+    QCOMPARE(w.HomeDigitalTime[1]->text(), shown(150 + 345 + change * 0));
+    QCOMPARE(w.Combo1[1]->currentText(), QString("Washington, D.C."));
+    QCOMPARE(w.HomeDigitalTime[2]->text(), shown(150 - 300 + 60));
+
+    // The same box on a place with a DST change.
+    writeConf("[Start]\nDST 1=" + stored + "\n");
+    ClockTable clocks2;
+    Form1 w2(clocks2, dir_.path());
+    w2.Timer_Timer();
+    QCOMPARE(w2.HomeDigitalTime[1]->text(), shown(150 + change));
+}
+
+void TestSettings::restoreRunsWhileBusy()
+{
+    // Restoring a box runs its click, which asks for a tick; while Busy, it draws nothing.
+    writeConf("[Start]\nDST 1=1\nDST 4=1\nLocation 3=Kathmandu\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.DST[4]->value(), 1);
+    for (int i = 0; i < CellCount; ++i)
+        QVERIFY2(w.HomeDigitalTime[i]->text().isEmpty(), qPrintable(QString::number(i)));
+    QCOMPARE(w.ClockTime[1], DateValue(0));
+}
+
+void TestSettings::garbageTakesDefaults_data()
+{
+    QTest::addColumn<QString>("garbage");
+    for (const char *g :
+         {"abc", "maybe", "1e309", "2147483648", "-2147483649", "NaN", "inf", "-inf", "5,5", "0x10",
+          "", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "\"\"", "Tru"})
+        QTest::addRow("%s", g) << QString(g);
+}
+
+void TestSettings::garbageTakesDefaults()
+{
+    QFETCH(QString, garbage);
+    for (bool manual : {false, true}) {
+        QByteArray conf = "[Start]\n";
+        for (const QString &key : WriteOrder) {
+            const QString value = manual && key == "Auto DST" ? "False" : garbage;
+            conf += (key + "=" + value + "\n").toUtf8();
+        }
+        writeConf(conf);
+        ClockTable clocks;
+        Form1 w(clocks, dir_.path());
+        QCOMPARE(w.settings().state(), SettingsStore::State::Loaded);
+        QCOMPARE(clocks.AutoDst, !manual);
+        if (manual) {
+            QVERIFY(!clocks.DstOn[0]);
+            QCOMPARE(w.DST[0]->value(), 0);
+            QCOMPARE(clocks.DstBias[0], 0);
+            // 2^31 minutes west still give a 32-bit LocalToUtc, as the zone dialog allows.
+            const bool usable = garbage == "2147483648";
+            QCOMPARE(clocks.UtcOffset[0].toText(), usable ? garbage : QString("0"));
+            QCOMPARE(clocks.LocalToUtc, usable ? std::numeric_limits<std::int32_t>::min() : 0);
+        } else {
+            QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
+            QCOMPARE(clocks.LocalToUtc, 150);
+        }
+        QVERIFY(!w.mnuViewOnTop->isChecked());
+        QVERIFY(!w.SingleView);
+        QCOMPARE(w.outerSizePixels(), QSize(367, 360));
+        QCOMPARE(w.pos(), centred(5500, 5400));
+        for (int n = 1; n < CellCount; ++n) {
+            QCOMPARE(w.Combo1[n - 1]->currentText(), QString("Greenwich"));
+            QCOMPARE(w.DST[n]->value(), 0);
+        }
+    }
+}
+
+void TestSettings::writeOrderAndEncodings()
+{
+    // What the user wrote by hand is kept: the editor, an unknown key, another section.
+    writeConf("[General]\nlooks=plain\n\n[Other]\nwidth=3\n\n[Start]\nEditor=gedit --new-window\n"
+              "Zoom=\"a, b\"\nAuto DST=True\n");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // a decimal comma
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.EditorSetting, QString("gedit --new-window"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The zone as the local zone dialog leaves it in manual mode.
+    clocks.AutoDst = false;
+    clocks.UtcOffset[0] = Variant(5.5);
+    clocks.DstBias[0] = -45;
+    clocks.DstOn[0] = true;
+    w.Combo1[1]->setEditText("Washington, D.C.");
+    w.Combo1[3]->setEditText("Kathmandu");
+    w.DST[2]->setValue(1);
+    w.DST[4]->setValue(2);
+    w.mnuViewSingle->trigger();
+    w.mnuViewOnTop->trigger();
+    w.move(64, 32);
+    QTRY_COMPARE(w.frameGeometry().topLeft(), QPoint(64, 32));
+    exitWindow(w);
+    QLocale::setDefault(QLocale::c());
+
+    const QByteArray text = readConf();
+    const QStringList lines = startSection(text);
+    const QStringList expected = {"Auto DST=False",
+                                  "DST 0=True",
+                                  "DST 0 Bias=-45",
+                                  "UTC Offset=5.5",
+                                  "Location 1=Greenwich",
+                                  "DST 1=0",
+                                  "Location 2=\"Washington, D.C.\"",
+                                  "DST 2=1",
+                                  "Location 3=Greenwich",
+                                  "DST 3=0",
+                                  "Location 4=Kathmandu",
+                                  "DST 4=2",
+                                  "Large=True",
+                                  "On Top=True",
+                                  "Top=480",
+                                  "Left=960",
+                                  "Editor=gedit --new-window",
+                                  "Zoom=\"a, b\""};
+    QCOMPARE(lines, expected);
+    QVERIFY2(text.contains("[General]\nlooks=plain"), text.constData());
+    QVERIFY2(text.contains("[Other]\nwidth=3"), text.constData());
+    QVERIFY(!text.contains("@Variant"));
+
+    // Qt reads the file back as written, and the next start restores it.
+    QSettings s(confPath(), QSettings::IniFormat);
+    QCOMPARE(s.value("Start/Location 2").toString(), QString("Washington, D.C."));
+    QCOMPARE(s.value("Start/UTC Offset").toString(), QString("5.5"));
+    ClockTable again;
+    Form1 w2(again, dir_.path());
+    QVERIFY(w2.SingleView && w2.mnuViewOnTop->isChecked());
+    QCOMPARE(w2.mnuViewSingle->text(), QString("&Full"));
+    QCOMPARE(w2.pos(), QPoint(64, 32));
+    QCOMPARE(again.UtcOffset[0].toText(), QString("5.5"));
+    QCOMPARE(again.LocalToUtc, 40); // -5.5 + 45, halves to even
+    QCOMPARE(w2.Combo1[1]->currentText(), QString("Washington, D.C."));
+    QCOMPARE(w2.DST[2]->value(), 1);
+    QCOMPARE(w2.DST[4]->value(), 2);
+}
+
+void TestSettings::onTopStoredIsAboveFromTheStart()
+{
+    writeConf("[Start]\nOn Top=True\n");
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QVERIFY(w.mnuViewOnTop->isChecked());
+    // Set before the window is first shown, so its first frame is already above.
+    QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    w.show();
+    QVERIFY(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+}
+
+void TestSettings::unwritableAtShutdown_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addRow("read-only folder") << false;
+    QTest::addRow("disk full") << true;
+}
+
+void TestSettings::unwritableAtShutdown()
+{
+    QFETCH(bool, fullDisk);
+    // An "Editor" long enough that the new file cannot be written before the limit.
+    const QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nEditor=vi "
+                           + QByteArray(4096, 'x') + "\n";
+    if (!fullDisk && geteuid() == 0) {
+        // The superuser writes into read-only folders: run this case as another user.
+        if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
+            QFAIL("still the superuser after setpriv");
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("a read-only folder does not stop the superuser, and setpriv is missing to "
+                  "run this case as another user");
+        QTemporaryDir cache; // for fontconfig, which the other user needs writable
+        QVERIFY(cache.isValid());
+        QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VINTORA_AS_OTHER_USER", "1");
+        env.insert("HOME", "/nonexistent");
+        env.insert("XDG_CACHE_HOME", cache.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                QCoreApplication::applicationFilePath(),
+                                "unwritableAtShutdown:read-only folder"});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        // What failed in the child, and where.
+        const qsizetype fail = out.indexOf("FAIL!");
+        const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(why));
+        QVERIFY2(out.contains("PASS   : TestSettings::unwritableAtShutdown(read-only folder)"),
+                 qPrintable(why));
+        return;
+    }
+    writeConf(old);
+    const QString folder = QFileInfo(confPath()).path();
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    w.Combo1[0]->setEditText("Greenwich");
+    if (!fullDisk)
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    rlimit before {};
+    if (fullDisk) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit small = before;
+        small.rlim_cur = 1024; // the new file stops at a kilobyte, as on a full disk
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    exitWindow(w);
+    if (fullDisk)
+        setrlimit(RLIMIT_FSIZE, &before);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(seen.count, 1);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QVERIFY2(seen.text.contains(confPath()), qPrintable(seen.text));
+    QVERIFY(!w.isVisible()); // the program still ends
+    QCOMPARE(readConf(), old);
+    // No half-written file is left beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {"ZELQ.conf"});
+}
+
+void TestSettings::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("FIFO") << "fifo";
+    QTest::addRow("folder") << "folder";
+    QTest::addRow("too large") << "large";
+}
+
+void TestSettings::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+    const QByteArray path = QFile::encodeName(confPath());
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(confPath()));
+    } else {
+        QFile f(confPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Start]\nOn Top=True\n");
+        QVERIFY(f.resize(MaxSettingsFileBytes + 1)); // sparse: takes no room on disk
+    }
+    struct stat st {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+
+    // A FIFO opened for reading waits for a writer: fail rather than hang the suite.
+    alarm(30);
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    alarm(0);
+    QCOMPARE(seen.count, 1);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QVERIFY2(seen.text.contains(confPath()), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(kind == "fifo"     ? "a pipe, not a regular file"
+                                : kind == "folder" ? "a folder, not a regular file"
+                                                   : "too large"),
+             qPrintable(seen.text));
+    QCOMPARE(w.settings().state(), SettingsStore::State::Untouchable);
+    QVERIFY(clocks.AutoDst && !w.mnuViewOnTop->isChecked()); // the defaults
+    exitWindow(w);
+    QCOMPARE(seen.count, 1); // and no second word at shutdown
+    struct stat after {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(after.st_mode, st.st_mode);
+    QCOMPARE(after.st_ino, st.st_ino);
+    QCOMPARE(after.st_size, st.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    QCOMPARE(QDir(QFileInfo(confPath()).path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList {"ZELQ.conf"});
+}
+
+void TestSettings::unreadableFileKeptAsCorrupt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray binary;
+    for (int i = 0; i < 512; ++i)
+        binary.append(char((i * 151 + 7) % 256));
+    QTest::addRow("binary") << binary;
+    const QString text = "[Start]\r\nOn Top=True\r\nLocation 1=Kathmandu\r\n";
+    QByteArray utf16("\xff\xfe");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QTest::addRow("UTF-16") << utf16;
+    QTest::addRow("Latin-1") << QByteArray("[Start]\nLocation 1=Z\xfcrich\n");
+}
+
+void TestSettings::unreadableFileKeptAsCorrupt()
+{
+    QFETCH(QByteArray, bytes);
+    writeConf(bytes);
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(seen.count, 1);
+    QVERIFY2(seen.text.contains(confPath() + ".corrupt"), qPrintable(seen.text));
+    QCOMPARE(w.settings().state(), SettingsStore::State::Corrupt);
+    QVERIFY(!w.mnuViewOnTop->isChecked());
+    QCOMPARE(w.Combo1[0]->currentText(), QString("Greenwich"));
+    // A run that is killed leaves the file as it was; the orderly end keeps it aside.
+    QCOMPARE(readConf(), bytes);
+    exitWindow(w);
+    QFile kept(confPath() + ".corrupt");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    QCOMPARE(keysOf(startSection(readConf())), WriteOrder);
+    QCOMPARE(seen.count, 1);
+}
+
+void TestSettings::noHome()
+{
+    const QByteArray home = qgetenv("HOME");
+    const bool rootConfigExisted = QFileInfo::exists("/.config/ZELQ");
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([home] { qputenv("HOME", home); });
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    {
+        ClockTable clocks;
+        Form1 w(clocks, dir_.path());
+        QCOMPARE(w.settings().state(), SettingsStore::State::NoHome);
+        QVERIFY(clocks.AutoDst);
+        exitWindow(w);
+    }
+    QCOMPARE(seen.count, 1);
+    QVERIFY2(seen.text.contains("HOME"), qPrintable(seen.text));
+    if (!rootConfigExisted)
+        QVERIFY(!QFileInfo::exists("/.config/ZELQ"));
+    QVERIFY(!QFileInfo::exists("/ZELQ"));
+}
+
+void TestSettings::singleFullTwice()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint corner = w.pos();
+    w.mnuViewSingle->trigger();
+    QVERIFY(w.SingleView);
+    QCOMPARE(w.mnuViewSingle->text(), QString("&Full"));
+    QCOMPARE(w.outerSizePixels(), QSize(127, 192));
+    QTRY_COMPARE(w.frameGeometry().size(), QSize(127, 192));
+    QCOMPARE(w.pos(), corner);
+    // Cells out of view are still computed and drawn.
+    QVERIFY(!w.rect().intersects(
+        QRect(w.HomeDigitalTime[4]->mapTo(&w, QPoint(0, 0)), w.HomeDigitalTime[4]->size())));
+    w.Timer_Timer();
+    QCOMPARE(w.HomeDigitalTime[4]->text(), shown(150));
+    w.mnuViewSingle->trigger();
+    QVERIFY(!w.SingleView);
+    QCOMPARE(w.mnuViewSingle->text(), QString("&Single"));
+    QTRY_COMPARE(w.frameGeometry().size(), QSize(367, 360));
+    QCOMPARE(w.pos(), corner);
+
+    // Busy blocks it, without a word.
+    w.Busy = true;
+    w.mnuViewSingle->trigger();
+    QVERIFY(!w.SingleView);
+    QCOMPARE(w.outerSizePixels(), QSize(367, 360));
+    QCOMPARE(w.mnuViewSingle->text(), QString("&Single"));
+    w.Busy = false;
+}
+
+void TestSettings::onTopTwice()
+{
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect before = w.frameGeometry();
+    QWindow *native = w.windowHandle();
+    w.mnuViewOnTop->trigger();
+    QVERIFY(w.mnuViewOnTop->isChecked());
+    QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowHandle(), native); // the same native window, not one made anew
+    QCOMPARE(w.frameGeometry(), before);
+    w.mnuViewOnTop_Click();
+    QVERIFY(!w.mnuViewOnTop->isChecked());
+    QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
+    QCOMPARE(w.frameGeometry(), before);
+    exitWindow(w);
+    QVERIFY(startSection(readConf()).contains("On Top=False"));
+}
+
+void TestSettings::help()
+{
+    QVERIFY(QFile::copy(VINTORA_HELP_FILE, dir_.filePath("zelq.HLP")));
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.HelpPath, dir_.path() + "/zelq.HLP");
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.mnuViewSingle->trigger(); // also in the single size
+    w.mnuHelpHelp->trigger();
+    HelpWindow *help = w.helpWindow();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->windowTitle(), QString("Vintora Help"));
+    const QString text = help->browser()->toPlainText();
+    // What each part of the window does, the data file with an example, the keys and
+    // where the settings live, with every key.
+    for (const char *part :
+         {"Local Time", "Edit Data File", "Update Data", "EXIT", "DST box", "Kathmandu,345,0",
+          "\"Washington, D.C.\",-300,60", "Ctrl+W", "Ctrl+T", "F1", "Ctrl+E", "Ctrl+U", "Ctrl+L",
+          "Ctrl+D", "~/.config/ZELQ/ZELQ.conf", "Editor"})
+        QVERIFY2(text.contains(part), part);
+    for (const QString &key : WriteOrder)
+        QVERIFY2(text.contains(key.startsWith("Location") ? QString("Location 1 to Location 4")
+                               : key.startsWith("DST ") && key != "DST 0" && key != "DST 0 Bias"
+                                   ? QString("DST 1 to DST 4")
+                               : key == "Top" || key == "Left" ? QString("Top, Left")
+                                                               : key),
+                 qPrintable(key));
+    // Opened at its contents: the top.
+    QCOMPARE(help->browser()->verticalScrollBar()->value(), 0);
+    // A second Help shows the same window again.
+    help->close();
+    w.mnuHelpHelp->trigger();
+    QCOMPARE(w.helpWindow(), help);
+    QVERIFY(help->isVisible());
+    // Leaving the program closes it, so the program can end.
+    exitWindow(w);
+    QVERIFY(!help->isVisible());
+}
+
+void TestSettings::helpFileMissing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("missing") << "missing"
+                             << "does not exist";
+    QTest::addRow("FIFO") << "fifo"
+                          << "is a pipe, not a regular file";
+}
+
+void TestSettings::helpFileMissing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    const QString path = dir_.filePath("zelq.HLP");
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    alarm(30);
+    w.mnuHelpHelp->trigger();
+    alarm(0);
+    QCOMPARE(seen.count, 1);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QCOMPARE(seen.text, QString("The help file %1 %2.").arg(path, says));
+    QVERIFY(!w.helpWindow() || !w.helpWindow()->isVisible());
+    QFile::remove(path);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

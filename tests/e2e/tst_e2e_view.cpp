@@ -1,0 +1,339 @@
+// The view commands, the help window and the settings file with the real program,
+// build/bin/zelq, on a virtual X display with a window manager (Xvfb and openbox). Each
+// case starts the program on a settings file of its own and reads the window back from
+// the X server: the frame's place and size, and the window manager's "above" state.
+#include "xsession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+constexpr QSize Full(367, 360);   // 5500 x 5400 twips, frame included
+constexpr QSize Single(127, 192); // 1900 x 2880 twips
+constexpr uid_t Nobody = 65534;
+
+// Waits until check holds, at most timeoutMs; false when it never did.
+bool waitFor(const std::function<bool()> &check, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestEndToEndView : public QObject {
+    Q_OBJECT
+public:
+    explicit TestEndToEndView(XSession &x) : x_(x) {}
+
+private slots:
+    void singleFullTwice();
+    void onTopTwice();
+    void shortcutsInBothSizes();
+    void storedViewAndPlaceRestored();
+    void killedRunKeepsSettings();
+    void readOnlyFolderAtShutdown();
+    void cleanup();
+
+private:
+    // Starts the program on a settings file holding conf (none when null) and waits for
+    // its window to take its outer size.
+    bool start(const QByteArray &conf, QSize size = Full);
+    QString confPath() const
+    {
+        return x_.environment().value("XDG_CONFIG_HOME") + "/ZELQ/ZELQ.conf";
+    }
+    std::optional<QRect> frame() const { return x_.frameGeometry(window_); }
+    bool above() const;
+    // Keys pressed in the program's window, as xdotool names them.
+    bool keys(const QStringList &keys) const;
+    // Waits for the program to end; its exit code, or -1.
+    int waitForExit(int timeoutMs = 10000);
+
+    XSession &x_;
+    QProcess *program_ = nullptr;
+    quint32 window_ = 0;
+};
+
+bool TestEndToEndView::start(const QByteArray &conf, QSize size)
+{
+    QFile::remove(confPath());
+    QDir().mkpath(QFileInfo(confPath()).path());
+    if (!conf.isNull()) {
+        QFile f(confPath());
+        if (!f.open(QIODevice::WriteOnly) || f.write(conf) != conf.size())
+            return false;
+    }
+    QProcessEnvironment env = x_.environment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("TZ", "Asia/Kathmandu");
+    env.insert("LC_ALL", "en_GB.UTF-8");
+    program_ = x_.launch(ZELQ_PATH, {}, env);
+    if (!program_->waitForStarted(5000))
+        return false;
+    const auto window = x_.findWindow("Vintora", 20000);
+    if (!window) {
+        qWarning() << "no window; the program is" << program_->state()
+                   << program_->readAllStandardError()
+                   << x_.run("xwininfo", {"-root", "-tree"}).value_or("no tree");
+        return false;
+    }
+    window_ = *window;
+    if (!waitFor([&] {
+            const auto f = frame();
+            return f && f->size() == size;
+        })) {
+        qWarning() << "frame" << frame().value_or(QRect());
+        return false;
+    }
+    return x_.activate(window_);
+}
+
+void TestEndToEndView::cleanup()
+{
+    if (program_ && program_->state() != QProcess::NotRunning)
+        x_.stop(program_);
+    program_ = nullptr;
+}
+
+bool TestEndToEndView::above() const
+{
+    const auto state = x_.property(window_, "_NET_WM_STATE");
+    return state && state->contains("_NET_WM_STATE_ABOVE");
+}
+
+bool TestEndToEndView::keys(const QStringList &keys) const
+{
+    for (const QString &k : keys) {
+        if (!x_.run("xdotool", {"key", "--clearmodifiers", k}))
+            return false;
+        QTest::qWait(k.startsWith("alt+") ? 500 : 150); // a menu opened by one key takes the next
+    }
+    return true;
+}
+
+int TestEndToEndView::waitForExit(int timeoutMs)
+{
+    // waitForFinished is false for a program that has already ended.
+    if (program_->state() != QProcess::NotRunning)
+        program_->waitForFinished(timeoutMs);
+    if (program_->state() != QProcess::NotRunning
+        || program_->exitStatus() != QProcess::NormalExit) {
+        qWarning() << "the program did not end normally:" << program_->state()
+                   << program_->exitStatus() << program_->readAllStandardError();
+        return -1;
+    }
+    return program_->exitCode();
+}
+
+void TestEndToEndView::singleFullTwice()
+{
+    QVERIFY(start({}));
+    const QPoint corner = frame()->topLeft();
+    // View > Single from the keyboard, then View > Full.
+    QVERIFY(keys({"alt+v", "s"}));
+    QVERIFY2(waitFor([&] { return frame() && frame()->size() == Single; }),
+             qPrintable(QString("frame %1 x %2").arg(frame()->width()).arg(frame()->height())));
+    QCOMPARE(frame()->topLeft(), corner);
+    QVERIFY(keys({"alt+v", "f"}));
+    QVERIFY(waitFor([&] { return frame() && frame()->size() == Full; }));
+    QCOMPARE(frame()->topLeft(), corner);
+    QVERIFY(keys({"alt+v", "s"}));
+    QVERIFY(waitFor([&] { return frame() && frame()->size() == Single; }));
+    QVERIFY(keys({"alt+v", "f"}));
+    QVERIFY(waitFor([&] { return frame() && frame()->size() == Full; }));
+    QCOMPARE(frame()->topLeft(), corner);
+    QCOMPARE(program_->state(), QProcess::Running);
+}
+
+void TestEndToEndView::onTopTwice()
+{
+    QVERIFY(start({}));
+    QVERIFY(!above());
+    const QRect before = *frame();
+    QVERIFY(keys({"alt+v", "o"}));
+    QVERIFY(waitFor([&] { return above(); }));
+    QCOMPARE(*frame(), before);
+    QVERIFY(keys({"alt+v", "o"}));
+    QVERIFY(waitFor([&] { return !above(); }));
+    QCOMPARE(*frame(), before);
+    // The same window throughout, never unmapped and mapped anew.
+    QCOMPARE(x_.findWindows("Vintora"), std::vector<quint32> {window_});
+}
+
+void TestEndToEndView::shortcutsInBothSizes()
+{
+    QVERIFY(start({}));
+    const QPoint corner = frame()->topLeft();
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return frame()->size() == Single; }));
+    QCOMPARE(frame()->topLeft(), corner);
+
+    // In the single size: On Top both ways, Help, and back to the full size.
+    QVERIFY(keys({"ctrl+t"}));
+    QVERIFY(waitFor([&] { return above(); }));
+    QCOMPARE(frame()->size(), Single);
+    QVERIFY(keys({"ctrl+t"}));
+    QVERIFY(waitFor([&] { return !above(); }));
+    QVERIFY(keys({"F1"}));
+    const auto help = x_.findWindow("Vintora Help", 10000);
+    QVERIFY2(help, "F1 opened no help window");
+    QVERIFY(x_.activate(*help));
+    QVERIFY(x_.run("xdotool", {"key", "Escape"}));
+    QVERIFY(waitFor([&] { return x_.findWindows("Vintora Help").empty(); }));
+    QVERIFY(x_.activate(window_));
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return frame()->size() == Full; }));
+    QCOMPARE(frame()->topLeft(), corner);
+
+    // And in the full size.
+    QVERIFY(keys({"ctrl+t"}));
+    QVERIFY(waitFor([&] { return above(); }));
+    QVERIFY(keys({"F1"}));
+    QVERIFY(x_.findWindow("Vintora Help", 10000));
+    // Leaving closes the help window too, and the program ends.
+    QVERIFY(x_.activate(window_));
+    QVERIFY(keys({"alt+f", "x"}));
+    QCOMPARE(waitForExit(), 0);
+    const QByteArray conf = readFile(confPath());
+    QVERIFY2(conf.contains("\nOn Top=True\n") && conf.contains("\nLarge=False\n"),
+             conf.constData());
+}
+
+void TestEndToEndView::storedViewAndPlaceRestored()
+{
+    QVERIFY(start("[Start]\nTop=1500\nLeft=3000\nLarge=True\nOn Top=True\nLocation 1=Kathmandu\n",
+                  Single));
+    // The outer top-left corner, frame included, where the twips put it, and above the
+    // others from the start.
+    QCOMPARE(frame()->topLeft(), QPoint(200, 100));
+    QVERIFY(above());
+    // Out by File > Exit, which the single size still offers; the place is stored as read.
+    QVERIFY(keys({"alt+f", "x"}));
+    QCOMPARE(waitForExit(), 0);
+    const QByteArray conf = readFile(confPath());
+    for (const char *line :
+         {"Top=1500", "Left=3000", "Large=True", "On Top=True", "Location 1=Kathmandu"})
+        QVERIFY2(conf.contains(QByteArray("\n") + line + "\n"), conf.constData());
+
+    // Centred when the edges are 0.
+    QVERIFY(start("[Start]\nTop=0\nLeft=0\n"));
+    const QRect f = *frame();
+    QVERIFY2(std::abs(f.center().x() - 512) <= 1 && std::abs(f.center().y() - 384) <= 1,
+             qPrintable(QString("frame at %1, %2").arg(f.x()).arg(f.y())));
+}
+
+void TestEndToEndView::killedRunKeepsSettings()
+{
+    const QByteArray conf = "[Start]\nAuto DST=True\nLarge=False\nTop=1500\nLeft=3000\nEditor=vi\n";
+    QVERIFY(start(conf));
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return frame()->size() == Single; }));
+    x_.stop(program_); // SIGKILL
+    QCOMPARE(program_->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(readFile(confPath()), conf);
+    QCOMPARE(QDir(QFileInfo(confPath()).path()).entryList(QDir::Files), QStringList {"ZELQ.conf"});
+}
+
+void TestEndToEndView::readOnlyFolderAtShutdown()
+{
+    // The superuser writes into a read-only folder: the program then runs as another user.
+    const bool root = geteuid() == 0;
+    if (root && QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("a read-only folder does not stop the superuser, and setpriv is missing to run "
+              "the program as another user");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.filePath("config/ZELQ");
+    const QString path = folder + "/ZELQ.conf";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(home.filePath("run")));
+    const QByteArray conf = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conf);
+    }
+    if (root) {
+        for (const QString &p :
+             {home.path(), home.filePath("config"), folder, path, home.filePath("run")})
+            QCOMPARE(::chown(QFile::encodeName(p).constData(), Nobody, Nobody), 0);
+    }
+    QFile::setPermissions(home.filePath("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther));
+
+    QProcessEnvironment env = x_.environment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("LC_ALL", "en_GB.UTF-8");
+    program_ = root ? x_.launch(
+                   "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ZELQ_PATH}, env)
+                    : x_.launch(ZELQ_PATH, {}, env);
+    QVERIFY(program_->waitForStarted(5000));
+    const auto window = x_.findWindow("Vintora", 20000);
+    QVERIFY2(window, program_->readAllStandardError().constData());
+    window_ = *window;
+    QVERIFY(waitFor([&] { return frame() && frame()->size() == Full; }));
+    QVERIFY(x_.activate(window_));
+    QVERIFY(keys({"alt+f", "x"}));
+
+    // The warning, a second window of that name, waits for its answer.
+    std::optional<quint32> box;
+    QVERIFY2(waitFor([&] {
+                 for (quint32 w : x_.findWindows("Vintora"))
+                     if (w != window_)
+                         box = w;
+                 return box.has_value();
+             }),
+             "no warning at shutdown");
+    QCOMPARE(program_->state(), QProcess::Running);
+    QVERIFY(x_.activate(*box));
+    QVERIFY(x_.run("xdotool", {"key", "Return"}));
+    QCOMPARE(waitForExit(), 0);
+    QCOMPARE(readFile(path), conf);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {"ZELQ.conf"});
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+int main(int argc, char **argv)
+{
+    XSession x;
+    QString error;
+    if (!x.start(&error)) {
+        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestEndToEndView test(x);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_view.moc"
