@@ -1,7 +1,7 @@
 #include "app/helpwindow.h"
 
 #include "app/programicon.h"
-#include "app/regularfile.h"
+#include "core/regularfile.h"
 #include "core/twips.h"
 
 #include <QDir>

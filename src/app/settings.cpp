@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "app/regularfile.h"
+#include "core/regularfile.h"
 
 #include "core/rounding.h"
 #include "core/variant.h"

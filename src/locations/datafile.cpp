@@ -1,15 +1,9 @@
 #include "locations/datafile.h"
 
+#include "core/regularfile.h"
 #include "core/rounding.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vintora {
 namespace {
@@ -263,55 +257,24 @@ ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now)
 
 DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes)
 {
+    RegularFile file = readRegularFile(path, maxBytes);
     DataFileBytes result;
-    const QByteArray native = QFile::encodeName(path);
-    // Non-blocking, so that a FIFO opens at once; the kind is then checked on what was
-    // opened, not on the name, which another program could swap in between.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
-        return result;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
-    } else if (S_ISDIR(st.st_mode)) {
-        result.error = QStringLiteral("it is a folder, not a file");
-    } else if (!S_ISREG(st.st_mode)) {
-        result.error = S_ISFIFO(st.st_mode) ? QStringLiteral("it is a pipe, not a regular file")
-                                            : QStringLiteral("it is a device, not a regular file");
-    } else if (st.st_size > maxBytes) {
+    switch (file.kind) {
+    case RegularFile::Read:
+        result.bytes = std::move(file.bytes);
+        break;
+    case RegularFile::NotRegular:
+        result.error = QStringLiteral("it is %1, not a regular file").arg(file.reason);
+        break;
+    case RegularFile::TooLarge:
         result.error = QStringLiteral("at %1 bytes it is too large for a location data file")
-                           .arg(qint64(st.st_size));
-    } else {
-        // The size may change while reading: read to the end, never beyond the limit.
-        QByteArray bytes;
-        bytes.resize(qsizetype(st.st_size) + 1);
-        qsizetype used = 0;
-        for (;;) {
-            if (used == bytes.size()) {
-                if (used > maxBytes)
-                    break;
-                bytes.resize(qMin<qint64>(maxBytes + 1, qint64(used) * 2 + 4096));
-            }
-            const ssize_t got = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                result.error = QString::fromLocal8Bit(std::strerror(errno));
-                break;
-            }
-            if (got == 0)
-                break;
-            used += got;
-        }
-        if (result.error.isEmpty() && used > maxBytes)
-            result.error = QStringLiteral("it is too large for a location data file");
-        bytes.truncate(used);
-        if (result.error.isEmpty())
-            result.bytes = std::move(bytes);
+                           .arg(file.size);
+        break;
+    case RegularFile::Missing:
+    case RegularFile::Failed:
+        result.error = file.reason;
+        break;
     }
-    ::close(fd);
     return result;
 }
 

@@ -66,9 +66,9 @@ struct DataFileBytes {
     QString error; // why nothing could be read, in words; empty on success
 };
 
-// Reads the file at path, refusing anything but a regular file of at most maxBytes:
-// a directory, a FIFO (whose opening would wait for a writer), a device (a link to
-// /dev/zero never ends) or a file too large is an error, never a wait.
+// Reads the file at path through readRegularFile, with the reasons worded for the data
+// file's warning: a directory, a FIFO, a device (a link to /dev/zero never ends) or a file
+// too large is an error, never a wait.
 DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes = MaxDataFileBytes);
 
 // Which load a warning speaks of: start-up goes on with an empty table when nothing could

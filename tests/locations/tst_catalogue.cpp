@@ -448,7 +448,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable_data()
     QTest::addRow("missing") << "missing"
                              << "cannot be read: No such file or directory";
     QTest::addRow("folder") << "folder"
-                            << "cannot be read: it is a folder, not a file";
+                            << "cannot be read: it is a folder, not a regular file";
     QTest::addRow("unreadable") << "unreadable"
                                 << "cannot be read: Permission denied";
     QTest::addRow("binary") << "binary"
@@ -622,7 +622,7 @@ void TestCatalogue::badFiles_data()
     QTest::addRow("missing") << "missing"
                              << "cannot be read: No such file or directory";
     QTest::addRow("folder") << "folder"
-                            << "cannot be read: it is a folder, not a file";
+                            << "cannot be read: it is a folder, not a regular file";
     QTest::addRow("FIFO") << "fifo"
                           << "cannot be read: it is a pipe, not a regular file";
     QTest::addRow("link to /dev/zero") << "zero"

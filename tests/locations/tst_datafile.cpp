@@ -355,7 +355,7 @@ void TestDataFile::read_data()
     QTest::addRow("missing") << "missing"
                              << "No such file or directory";
     QTest::addRow("folder") << "folder"
-                            << "it is a folder, not a file";
+                            << "it is a folder, not a regular file";
     QTest::addRow("FIFO") << "fifo"
                           << "it is a pipe, not a regular file";
     QTest::addRow("link to /dev/zero") << "zero"
