@@ -22,7 +22,6 @@
 #include <QTimeZone>
 
 #include <cmath>
-#include <cstdio>
 
 using vintora::FaceSegments;
 using vintora::faceSegments;
@@ -595,23 +594,7 @@ void TestEndToEnd::keep(const QImage &screen, const char *name) const
 
 int main(int argc, char **argv)
 {
-    XSession x;
-    QString error;
-    if (!x.start(&error)) {
-        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
-        return 1;
-    }
-    // This process only grabs the screen; it needs the same display, natively.
-    qputenv("DISPLAY", x.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("XDG_RUNTIME_DIR", x.environment().value("XDG_RUNTIME_DIR").toLocal8Bit());
-    int result = 0;
-    {
-        QGuiApplication app(argc, argv);
-        TestEndToEnd test(x);
-        result = QTest::qExec(&test, argc, argv);
-    } // the connection to the display closes before the session kills the server
-    return result;
+    return runUnderXSession<TestEndToEnd>(argc, argv);
 }
 
 #include "tst_e2e.moc"

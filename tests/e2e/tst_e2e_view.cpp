@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <functional>
 #include <unistd.h>
 
@@ -325,15 +324,7 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
 
 int main(int argc, char **argv)
 {
-    XSession x;
-    QString error;
-    if (!x.start(&error)) {
-        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    TestEndToEndView test(x);
-    return QTest::qExec(&test, argc, argv);
+    return runUnderXSession<TestEndToEndView>(argc, argv);
 }
 
 #include "tst_e2e_view.moc"

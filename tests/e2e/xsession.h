@@ -5,11 +5,14 @@
 // that is killed first, so no server outlives a failed or timed-out run.
 #pragma once
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,3 +74,26 @@ private:
     QString display_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
+
+// The main() of an end-to-end test: starts the session, then runs Test, made with the
+// session, in an application on the same display, so that it can grab the screen.
+template <typename Test>
+int runUnderXSession(int argc, char **argv)
+{
+    XSession x;
+    QString error;
+    if (!x.start(&error)) {
+        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("XDG_RUNTIME_DIR", x.environment().value("XDG_RUNTIME_DIR").toLocal8Bit());
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        Test test(x);
+        result = QTest::qExec(&test, argc, argv);
+    } // the connection to the display closes before the session kills the server
+    return result;
+}

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include <cstdio>
 
 namespace {
 
@@ -136,23 +135,7 @@ void TestAboutEndToEnd::cleanupTestCase()
 
 int main(int argc, char **argv)
 {
-    XSession x;
-    QString error;
-    if (!x.start(&error)) {
-        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
-        return 1;
-    }
-    // This process only grabs the screen when a step fails; it needs the same display.
-    qputenv("DISPLAY", x.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("XDG_RUNTIME_DIR", x.environment().value("XDG_RUNTIME_DIR").toLocal8Bit());
-    int result = 0;
-    {
-        QGuiApplication app(argc, argv);
-        TestAboutEndToEnd test(x);
-        result = QTest::qExec(&test, argc, argv);
-    } // the connection to the display closes before the session kills the server
-    return result;
+    return runUnderXSession<TestAboutEndToEnd>(argc, argv);
 }
 
 #include "tst_about_e2e.moc"
