@@ -27,8 +27,7 @@ int fail(const QString &what, const XSession &x)
 int menuBarHeight(const QRect &client)
 {
     const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, client.x(), client.y(), client.width(),
-                                         client.height())
+                            ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
                             .toImage();
     const int x = 3960 / 15 + 1;
     const QRgb colour = qRgb(192, 255, 255);
@@ -73,8 +72,8 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
     QProcess *zelq = x.launch(program, {}, env);
-    const std::optional<quint32> window =
-        x.findWindow(QStringLiteral("Vintora"), 20000, zelq->processId());
+    const std::optional<quint32> window = x.findWindow(QStringLiteral("Vintora"), 20000,
+                                                       zelq->processId());
     if (!window)
         return fail(QStringLiteral("the main window never showed"), x);
     QThread::msleep(500);
@@ -91,15 +90,15 @@ int main(int argc, char **argv)
     const struct {
         int left, top;
         const char *name;
-    } pickers[] {{120, 0, "New York"}, {3720, 0, "London"}, {120, 2400, "Tokyo"},
-                 {3720, 2400, "Sydney"}};
+    } pickers[] {
+        {120, 0, "New York"}, {3720, 0, "London"}, {120, 2400, "Tokyo"}, {3720, 2400, "Sydney"}};
     if (!client || menuBar < 0)
         return fail(QStringLiteral("no geometry for the window"), x);
     for (const auto &p : pickers) {
         const QPoint at(client->x() + p.left / 15 + 1575 / 15 - 8,
                         client->y() + menuBar + p.top / 15 + 10);
-        if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
-                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")})
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                      QStringLiteral("click"), QStringLiteral("1")})
             || !(QThread::msleep(300), true)
             || !xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
                          QString::fromLatin1(p.name)})
@@ -109,8 +108,8 @@ int main(int argc, char **argv)
     // Summer time in the two northern places, as their users would tick it in June.
     for (const QPoint box : {QPoint(1080, 1920), QPoint(4680, 1920)}) {
         const QPoint at(client->x() + box.x() / 15 + 8, client->y() + menuBar + box.y() / 15 + 8);
-        if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
-                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}))
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                      QStringLiteral("click"), QStringLiteral("1")}))
             return fail(QStringLiteral("xdotool failed"), x);
     }
     // The mouse away from the window, so that no button shows as hovered.

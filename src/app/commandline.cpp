@@ -122,8 +122,9 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         print(stdout, versionText());
         return 0;
     case CommandLine::Action::Error:
-        print(stderr, QStringLiteral("zelq: %1\nTry 'zelq --help' for more information.\n")
-                          .arg(line.error));
+        print(
+            stderr,
+            QStringLiteral("zelq: %1\nTry 'zelq --help' for more information.\n").arg(line.error));
         return 2;
     }
     return std::nullopt;

@@ -527,11 +527,12 @@ QString dataFileNotWritableWarning(const QString &dataPath)
     if (::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) == 0)
         return {};
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    const QString what = info.exists()
-        ? QStringLiteral("You cannot save changes to %1 (%2).")
-              .arg(shortenedForMessage(dataPath), reason)
-        : QStringLiteral("You cannot create %1: its folder %2 is not yours to write (%3).")
-              .arg(shortenedForMessage(dataPath), shortenedForMessage(target), reason);
+    const QString what =
+        info.exists()
+            ? QStringLiteral("You cannot save changes to %1 (%2).")
+                  .arg(shortenedForMessage(dataPath), reason)
+            : QStringLiteral("You cannot create %1: its folder %2 is not yours to write (%3).")
+                  .arg(shortenedForMessage(dataPath), shortenedForMessage(target), reason);
     return what
            + QStringLiteral("\n\nThe catalogue is the one beside the program, shared by every "
                             "user of this installation. The file opens all the same, to read. "

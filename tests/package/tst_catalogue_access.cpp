@@ -61,7 +61,7 @@ void TestCatalogueAccess::initTestCase()
 void TestCatalogueAccess::check_data()
 {
     QTest::addColumn<int>("folderMode");
-    QTest::addColumn<int>("fileMode"); // -1: no file
+    QTest::addColumn<int>("fileMode");     // -1: no file
     QTest::addColumn<QString>("expected"); // empty: no warning
     QTest::newRow("own file") << 0755 << 0644 << QString();
     QTest::newRow("read-only file") << 0755 << 0444 << "You cannot save changes to";
@@ -101,8 +101,8 @@ void TestCatalogueAccess::boxBeforeEditor()
     QTemporaryDir scratch;
     const QString opened = scratch.filePath("opened");
     const QString editor = scratch.filePath("editor");
-    QVERIFY(writeFile(editor, "#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(opened) + "'\n",
-                      0755));
+    QVERIFY(
+        writeFile(editor, "#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(opened) + "'\n", 0755));
     const QString data = program.filePath("ZELQ.dat");
 
     ClockTable clocks;
