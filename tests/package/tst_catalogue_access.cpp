@@ -1,7 +1,7 @@
 // Edit Data File on a catalogue the user may not write, as in a system-wide install:
 // the check itself on a table of files and folders, and the window's box, which must
 // come before the editor opens. File modes mean nothing to root, so run as root the
-// test starts itself again as the unprivileged user "nobody".
+// test runs a copy of itself as the unprivileged user "nobody".
 #include "app/clocktable.h"
 #include "app/form1.h"
 #include "locations/editorcommand.h"
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vintora;
@@ -141,19 +142,49 @@ void TestCatalogueAccess::boxBeforeEditor()
     QCOMPARE(seen.count, 0);
 }
 
-int main(int argc, char *argv[])
+// As root, runs a copy of this test as "nobody" (65534, no groups, the environment kept)
+// and answers with its status. A copy in a folder of its own, since the build may lie
+// below a home that only root can enter.
+int runAsNobody(char *argv[])
 {
-    // As root, again as "nobody" (65534): its own groups, the environment kept.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("VINTORA_TEST_DROPPED")) {
-        qputenv("VINTORA_TEST_DROPPED", "1");
+    char dir[] = "/tmp/vintora-access-XXXXXX";
+    if (!::mkdtemp(dir) || ::chmod(dir, 0755) != 0)
+        return -1;
+    const QString copy = QString::fromLocal8Bit(dir) + "/tst_catalogue_access";
+    int status = -1;
+    if (QFile::copy("/proc/self/exe", copy) && setMode(copy, 0755)) {
+        const QByteArray program = QFile::encodeName(copy);
         std::vector<char *> args {const_cast<char *>(SETPRIV), const_cast<char *>("--reuid=65534"),
                                   const_cast<char *>("--regid=65534"),
-                                  const_cast<char *>("--clear-groups"), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
+                                  const_cast<char *>("--clear-groups"),
+                                  const_cast<char *>(program.constData())};
+        for (char **a = argv + 1; *a; ++a)
+            args.push_back(*a);
         args.push_back(nullptr);
-        ::execv(SETPRIV, args.data());
-        // No setpriv: the test runs on as root and says why it skips.
+        qputenv("VINTORA_TEST_AS_NOBODY", "1");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv(SETPRIV, args.data());
+            ::_exit(127);
+        }
+        int wait = 0;
+        if (child > 0 && ::waitpid(child, &wait, 0) == child)
+            status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 1;
+        if (status == 127)
+            status = -1; // no setpriv to run: the test runs on as root and skips
+    }
+    QFile::remove(copy);
+    ::rmdir(dir);
+    return status;
+}
+
+int main(int argc, char *argv[])
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("VINTORA_TEST_AS_NOBODY")
+        && SETPRIV[0] != '\0') {
+        const int status = runAsNobody(argv);
+        if (status >= 0)
+            return status;
     }
     QApplication app(argc, argv);
     TestCatalogueAccess test;
