@@ -5,26 +5,43 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <map>
 
 namespace vintora {
 
 namespace {
 
-// Qt's own options, which QGuiApplication and QApplication take from the command line;
-// each may also be written with two dashes.
-const QStringList QtOptionsWithValue {
-    QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
-    QStringLiteral("platformtheme"), QStringLiteral("plugin"),
-    QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
-    QStringLiteral("geometry"),      QStringLiteral("qwindowicon"),
-    QStringLiteral("icon"),          QStringLiteral("qwindowtitle"),
-    QStringLiteral("title"),         QStringLiteral("display"),
-    QStringLiteral("name"),          QStringLiteral("style"),
-    QStringLiteral("stylesheet"),    QStringLiteral("session"),
+// Qt's own options, which QGuiApplication and QApplication take from the command line,
+// each also with two dashes, and how each takes its value.
+enum class ValueForm {
+    None,         // -reverse
+    Next,         // -platform offscreen
+    Equals,       // -qmljsdebugger=port:1234
+    NextOrEquals, // -style fusion, -style=fusion
 };
-const QStringList QtFlags {
-    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
-    QStringLiteral("dograb"),  QStringLiteral("sync"),
+
+const std::map<QString, ValueForm> QtOptions {
+    {QStringLiteral("platform"), ValueForm::Next},
+    {QStringLiteral("platformpluginpath"), ValueForm::Next},
+    {QStringLiteral("platformtheme"), ValueForm::Next},
+    {QStringLiteral("plugin"), ValueForm::Next},
+    {QStringLiteral("qwindowgeometry"), ValueForm::Next},
+    {QStringLiteral("geometry"), ValueForm::Next},
+    {QStringLiteral("qwindowicon"), ValueForm::Next},
+    {QStringLiteral("qwindowtitle"), ValueForm::Next},
+    {QStringLiteral("title"), ValueForm::Next},
+    {QStringLiteral("display"), ValueForm::Next},
+    {QStringLiteral("name"), ValueForm::Next},
+    {QStringLiteral("session"), ValueForm::Next},
+    {QStringLiteral("style"), ValueForm::NextOrEquals},
+    {QStringLiteral("stylesheet"), ValueForm::NextOrEquals},
+    {QStringLiteral("qmljsdebugger"), ValueForm::Equals},
+    {QStringLiteral("reverse"), ValueForm::None},
+    {QStringLiteral("widgetcount"), ValueForm::None},
+    {QStringLiteral("testability"), ValueForm::None},
+    {QStringLiteral("nograb"), ValueForm::None},
+    {QStringLiteral("dograb"), ValueForm::None},
+    {QStringLiteral("sync"), ValueForm::None},
 };
 
 void print(FILE *stream, const QString &text)
@@ -51,19 +68,22 @@ CommandLine parseCommandLine(const QStringList &args)
                         .arg(arg)};
         QString name = arg.sliced(arg.startsWith(u"--") ? 2 : 1);
         const qsizetype eq = name.indexOf(u'=');
-        const bool hasValue = eq >= 0;
-        if (hasValue)
+        const bool equals = eq >= 0;
+        if (equals)
             name.truncate(eq);
-        if (QtFlags.contains(name) && !hasValue)
-            continue;
-        if (QtOptionsWithValue.contains(name)) {
-            if (hasValue)
+        if (const auto o = QtOptions.find(name); o != QtOptions.end()) {
+            const ValueForm form = o->second;
+            if (equals && (form == ValueForm::Equals || form == ValueForm::NextOrEquals))
                 continue;
-            if (i + 1 == args.size())
-                return {CommandLine::Action::Error,
-                        QStringLiteral("option '%1' needs a value").arg(arg)};
-            ++i;
-            continue;
+            if (!equals && form == ValueForm::None)
+                continue;
+            if (!equals && (form == ValueForm::Next || form == ValueForm::NextOrEquals)) {
+                if (i + 1 == args.size())
+                    return {CommandLine::Action::Error,
+                            QStringLiteral("option '%1' needs a value").arg(arg)};
+                ++i;
+                continue;
+            }
         }
         return {CommandLine::Action::Error, QStringLiteral("unknown option '%1'").arg(arg)};
     }

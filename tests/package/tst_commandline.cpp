@@ -77,7 +77,14 @@ void TestCommandLine::qtOptions_data()
     QTest::newRow("none") << QStringList {} << int(A::Run);
     QTest::newRow("-platform with its value")
         << QStringList {"-platform", "offscreen"} << int(A::Run);
-    QTest::newRow("--platform=value") << QStringList {"--platform=offscreen"} << int(A::Run);
+    QTest::newRow("--platform with its value")
+        << QStringList {"--platform", "offscreen"} << int(A::Run);
+    // Qt reads "=" only for these; any other option so written would be lost on it.
+    QTest::newRow("-style=value") << QStringList {"-style=fusion"} << int(A::Run);
+    QTest::newRow("-qmljsdebugger=value") << QStringList {"-qmljsdebugger=port:1"} << int(A::Run);
+    QTest::newRow("-platform=value") << QStringList {"-platform=offscreen"} << int(A::Error);
+    QTest::newRow("-qmljsdebugger value")
+        << QStringList {"-qmljsdebugger", "port:1"} << int(A::Error);
     QTest::newRow("-style and -reverse")
         << QStringList {"-style", "fusion", "-reverse"} << int(A::Run);
     QTest::newRow("a value that looks like --help")
