@@ -64,11 +64,16 @@ def kite(turn, along, side, length):
 
 def shapes(size):
     """The drawing in painting order: (kind, colour, geometry)."""
-    r = RADIUS - RIM  # the white face
-    out = [("disc", RIM_COLOUR, (0.5, 0.5, RADIUS)), ("disc", FACE, (0.5, 0.5, r))]
+    # Up to 48 pixels the face is drawn to whole pixels: the rim out to the edge, the
+    # marks two pixels wide about the centre, which lies between two pixels.
+    snapped = size <= 48
+    radius = 0.5 - 0.3 / size if snapped else RADIUS
+    rim = max(1.5, int(RIM * size + 0.5)) / size if snapped else RIM
+    r = radius - rim  # the white face
+    out = [("disc", RIM_COLOUR, (0.5, 0.5, radius)), ("disc", FACE, (0.5, 0.5, r))]
     # Below 32 pixels twelve marks run together: the four quarters only.
     marks = range(0, 12, 3) if size < 32 else range(12)
-    width = max(0.045, 1.2 / size)
+    width = 2.0 / size if snapped else 0.045
     for k in marks:
         dx, dy = direction(k / 12)
         inner = 0.74 if k % 3 else 0.68
