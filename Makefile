@@ -1,11 +1,13 @@
 # make run    installs what is missing, builds, starts the program
 # make test   installs what is missing, builds, runs every test
 # make bench  builds and runs the benchmarks (not part of the tests)
+# make package      builds the Debian package into build/package/
+# make screenshots  takes packaging/screenshot.png from the real program under Xvfb
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package screenshots clean
 
 all: build
 
@@ -28,6 +30,12 @@ test: build
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench
+
+package: build
+	cmake --build $(BUILD) --target package
+
+screenshots: configure
+	JOBS=$(JOBS) bash scripts/make-screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -11,6 +11,9 @@ packages=(
   xdg-utils
   libxcb1-dev
   xvfb openbox xdotool x11-utils faketime valgrind
+  # the Debian package (CPack reads the libraries' symbol files) and the checks of
+  # what it installs
+  dpkg-dev file desktop-file-utils appstream man-db strace util-linux gzip
 )
 
 missing=()

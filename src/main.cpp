@@ -1,4 +1,5 @@
 #include "app/clocktable.h"
+#include "app/commandline.h"
 #include "app/form1.h"
 #include "app/qtplatform.h"
 
@@ -6,6 +7,10 @@
 
 int main(int argc, char *argv[])
 {
+    // --help, --version and bad options are answered without a display.
+    if (const std::optional<int> code = vintora::answerCommandLine(argc, argv))
+        return *code;
+
     // Chosen before Qt starts, which reads the platform once.
     QStringList args;
     for (int i = 0; i < argc; ++i)

@@ -5,7 +5,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vintora {
 
@@ -503,6 +508,28 @@ EditorChoice chooseEditor(const QString &editorSetting, const QString &dataPath,
         if (std::optional<EditorCommand> c = find(dataPath, env))
             return {EditorChoice::Kind::Found, *c};
     return {};
+}
+
+QString dataFileNotWritableWarning(const QString &dataPath)
+{
+    const QFileInfo info(dataPath);
+    // Asked of the kernel for this process's effective user: modes, ACLs and read-only
+    // mounts alike. A file that is not there yet is created in its folder.
+    const QString target = info.exists() ? dataPath : info.absolutePath();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) == 0)
+        return {};
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const QString what =
+        info.exists()
+            ? QStringLiteral("You cannot save changes to %1 (%2).")
+                  .arg(shortenedForMessage(dataPath), reason)
+            : QStringLiteral("You cannot create %1: its folder %2 is not yours to write (%3).")
+                  .arg(shortenedForMessage(dataPath), shortenedForMessage(target), reason);
+    return what
+           + QStringLiteral("\n\nThe catalogue is the one beside the program, shared by every "
+                            "user of this installation. The file opens all the same, to read. "
+                            "To keep a catalogue of your own, install the program in a folder "
+                            "of your own, for example under ~/.local.");
 }
 
 QString shortenedForMessage(const QString &text, int maxLength)

@@ -59,6 +59,11 @@ std::optional<EditorCommand> desktopTextEditor(const QString &dataPath,
 // first executable of that name in PATH's folders; empty when there is none.
 QString findProgram(const QString &program, const QProcessEnvironment &env);
 
+// What the user is told before dataPath opens for editing when the edits could not be
+// saved there: this user may not write the file (or, when it does not exist yet, its
+// folder), by its modes or a read-only mount. Empty when they may.
+QString dataFileNotWritableWarning(const QString &dataPath);
+
 // text as a message shows it: a long text is cut, with a note of its full length, so
 // that a huge value cannot hold up the window that shows it.
 QString shortenedForMessage(const QString &text, int maxLength = 160);

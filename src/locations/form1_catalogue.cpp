@@ -79,6 +79,9 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
 
 void Form1::Command2_Click()
 {
+    // Said before the editor opens, not when an hour's edits fail to save.
+    if (const QString text = dataFileNotWritableWarning(DataPath); !text.isEmpty())
+        showWarning(this, text);
     // One launch per click, gone once its editor is known to run or to have failed; a
     // warning may come a moment later, while the clocks keep ticking.
     auto *launch = new EditorLaunch(this);
