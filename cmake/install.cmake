@@ -16,8 +16,27 @@ get_directory_property(VINTORA_MAKER DIRECTORY ${CMAKE_SOURCE_DIR}/src/info
   DEFINITION VINTORA_MAKER)
 
 install(TARGETS zelq RUNTIME DESTINATION ${VINTORA_PROGRAM_DIR})
-# Everything the program reads from its folder.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/program/ DESTINATION ${VINTORA_PROGRAM_DIR})
+# Everything the program reads from its folder. The catalogue is the user's to edit in a
+# user install, so installing again never writes over an edited one: the shipped file
+# then goes beside it as ZELQ.dat.new.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/program/ DESTINATION ${VINTORA_PROGRAM_DIR}
+  PATTERN ZELQ.dat EXCLUDE)
+install(CODE "
+  # file(INSTALL) puts DESTDIR in front by itself; the checks need it written out.
+  set(folder \"\${CMAKE_INSTALL_PREFIX}/${VINTORA_PROGRAM_DIR}\")
+  set(staged \"\$ENV{DESTDIR}\${folder}\")
+  set(shipped \"${CMAKE_SOURCE_DIR}/resources/program/ZELQ.dat\")
+  set(name ZELQ.dat)
+  if(EXISTS \"\${staged}/ZELQ.dat\")
+    file(SHA256 \"\${staged}/ZELQ.dat\" installed)
+    file(SHA256 \"\${shipped}\" new)
+    if(NOT installed STREQUAL new)
+      set(name ZELQ.dat.new)
+      message(STATUS \"Kept: \${staged}/ZELQ.dat, which differs from the shipped catalogue; that one is ZELQ.dat.new beside it\")
+    endif()
+  endif()
+  file(INSTALL \"\${shipped}\" DESTINATION \"\${folder}\" RENAME \${name})
+")
 
 file(RELATIVE_PATH program_from_bin /${CMAKE_INSTALL_BINDIR} /${VINTORA_PROGRAM_DIR}/zelq)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)

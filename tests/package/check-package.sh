@@ -92,4 +92,12 @@ cmake --install "$build" --prefix "$home/.local" >/dev/null
 cmp -s "$source/resources/program/ZELQ.dat" "$home/.local/lib/zelq/ZELQ.dat" || fail "user install: no catalogue"
 "${no_display[@]}" "$home/.local/bin/zelq" --help | grep -q "$home/.local/lib/zelq" ||
   fail "user install: the program does not find its folder"
+# Installing again keeps a catalogue the user edited, and puts the shipped one beside it.
+printf 'My place,60,0\r\n' >>"$home/.local/lib/zelq/ZELQ.dat"
+cp "$home/.local/lib/zelq/ZELQ.dat" "$scratch/edited.dat"
+cmake --install "$build" --prefix "$home/.local" >/dev/null
+cmp -s "$scratch/edited.dat" "$home/.local/lib/zelq/ZELQ.dat" ||
+  fail "user install: installing again wrote over the edited catalogue"
+cmp -s "$source/resources/program/ZELQ.dat" "$home/.local/lib/zelq/ZELQ.dat.new" ||
+  fail "user install: the shipped catalogue is not beside the edited one"
 echo "package $(basename "$deb") and a user install checked"
