@@ -439,7 +439,7 @@ void Form1::Timer_Timer()
     std::array<int, CellCount> boxes {};
     for (int i = 0; i < CellCount; ++i)
         boxes[i] = DST[i]->value();
-    ClockTime = clockTimes(nowLocal(), clocks, boxes);
+    ClockTime = clockTimes(SystemClock(), clocks, boxes);
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], ClockTime[i]);
         HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <utility>
 
 class QAction;
@@ -88,6 +89,10 @@ public:
     void ReadSystemZone();
     void mnuViewDST_Click();
     void mnuFileDST_Click();
+
+    // The clock the tick reads: the system's local date and time. A test that drives the
+    // display through chosen moments (midnights, DST changes) sets its own.
+    std::function<DateValue()> SystemClock = nowLocal;
 
     // Members shared by the subsystems.
     ClockTable &clocks;
