@@ -149,6 +149,9 @@ private:
     // With keepOnFailure, a file that yields nothing at all leaves the table and the
     // pickers as they were; false when they were kept.
     bool loadDataFile(bool keepOnFailure, QString &warning);
+    // The place of picker index to keep: while no data file could be read since start-up,
+    // the one stored, which the empty pickers cannot show; else the picker's text.
+    QString placeToKeep(int index) const;
     void pickerTextChanged(int index);
     void setPickerText(int index, const QString &text);
     void lookupAndCopy(int index);
@@ -164,6 +167,8 @@ private:
     // moves) from an edit of the text (it does not).
     std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
+    // True while no data file has been read since start-up met one it could not read.
+    bool catalogueUnread_ = false;
 };
 
 } // namespace vintora
