@@ -231,6 +231,9 @@ private slots:
     void garbageDataFile_data();
     void garbageDataFile();
 
+    void helpFileFaults_data();
+    void helpFileFaults();
+
     void settingsFolderFull_data();
     void settingsFolderFull();
     void configFolderMissing_data();
@@ -531,6 +534,55 @@ void TestFaults::garbageDataFile()
     // Binary data never reached a picker: the place stays for when the file is put right.
     if (withNul)
         QVERIFY(startSection(readFile(confPath())).contains("Location 1=Kathmandu"));
+}
+
+void TestFaults::helpFileFaults_data()
+{
+    // A missing help file and a FIFO in its place are tst_settings' cases.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says"); // empty: the window shows what it could read
+    QTest::addRow("directory") << "directory"
+                               << "is a folder, not a regular file";
+    QTest::addRow("200 MB") << "large"
+                            << "is too large (209715200 bytes)";
+    QTest::addRow("random bytes") << "garbage" << QString();
+}
+
+void TestFaults::helpFileFaults()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    const QString path = programFolder() + "/zelq.HLP";
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "large") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(200 * 1024 * 1024));
+    } else {
+        QRandomGenerator random(7);
+        QByteArray bytes(256 * 1024, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        QVERIFY(writeFile(path, bytes));
+    }
+    auto w = open();
+    QElapsedTimer time;
+    time.start();
+    w->mnuHelpHelp->trigger();
+    QVERIFY(time.elapsed() < 5000);
+    if (says.isEmpty()) {
+        QVERIFY(boxes_->texts.isEmpty());
+        QVERIFY(w->helpWindow() && w->helpWindow()->isVisible());
+    } else {
+        QCOMPARE(boxes_->texts.size(), 1);
+        QCOMPARE(boxes_->titles[0], QString("Vintora"));
+        QCOMPARE(boxes_->texts[0], QString("The help file %1 %2.").arg(path, says));
+        QVERIFY(!w->helpWindow() || !w->helpWindow()->isVisible());
+    }
+    // The clocks go on, and the program ends as usual.
+    w->Timer_Timer();
+    QCOMPARE(w->HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
+    exitWindow(*w);
 }
 
 void TestFaults::settingsFolderFull_data()
