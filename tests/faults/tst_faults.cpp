@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -606,11 +607,40 @@ void TestFaults::settingsFolderFull()
     const QString mount = dir_->filePath("mnt");
     QVERIFY(QDir().mkpath(mount));
     const QByteArray at = QFile::encodeName(mount);
-    if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
-        QSKIP(qPrintable(QString("no tmpfs can be mounted here (%1): a full or read-only "
-                                 "settings folder is not tried; tst_settings cuts the write "
-                                 "short by RLIMIT_FSIZE instead")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755")
+        != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (qEnvironmentVariableIsSet("VINTORA_IN_NAMESPACE"))
+            QFAIL(qPrintable("no tmpfs in a namespace of its own either: " + why));
+        // Without the right to mount, a user namespace of its own may still grant it.
+        QString namespaceWhy = "unshare is missing";
+        if (!QStandardPaths::findExecutable("unshare").isEmpty()) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("VINTORA_IN_NAMESPACE", "1");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            const QString tag = QTest::currentDataTag();
+            child.start("unshare", {"--user", "--map-root-user", "--mount",
+                                    QCoreApplication::applicationFilePath(),
+                                    QString("settingsFolderFull:%1").arg(tag)});
+            QVERIFY(child.waitForFinished(60000));
+            const QString out = QString::fromLocal8Bit(child.readAll());
+            if (out.contains("Start testing of TestFaults")) {
+                const qsizetype fail = out.indexOf("FAIL!");
+                QVERIFY2(fail < 0 && child.exitCode() == 0,
+                         qPrintable(fail < 0 ? out.right(2000) : out.mid(fail, 1000)));
+                QVERIFY2(out.contains("PASS   : TestFaults::settingsFolderFull(" + tag + ")"),
+                         qPrintable(out.right(2000)));
+                return;
+            }
+            namespaceWhy = out.trimmed();
+        }
+        QSKIP(qPrintable(QString("no tmpfs can be mounted here (%1; in a user namespace: %2): a "
+                                 "full or read-only settings folder is not tried; tst_settings "
+                                 "cuts the write short by RLIMIT_FSIZE instead")
+                             .arg(why, namespaceWhy)));
+    }
     const auto unmount = qScopeGuard([at] { ::umount2(at.constData(), MNT_DETACH); });
     qputenv("XDG_CONFIG_HOME", at);
     const QString conf = mount + "/ZELQ/ZELQ.conf";

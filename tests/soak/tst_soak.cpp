@@ -26,6 +26,16 @@
 
 using namespace vintora;
 
+// AddressSanitizer keeps freed memory aside for a while and counts no heap in mallinfo2:
+// there its leak checker speaks for memory instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define VINTORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VINTORA_ASAN 1
+#endif
+#endif
+
 namespace {
 
 // Offset, DST change and the box of each location, as the fixture stores them.
@@ -211,6 +221,10 @@ void TestSoak::hundredThousandTicks()
           "since %lld KiB and %lld KiB",
           qint64(instants.size()), ms, baseline.residentBytes / 1024, baseline.heapBytes / 1024,
           highest.residentBytes / 1024, highest.heapBytes / 1024);
+#ifdef VINTORA_ASAN
+    qInfo("memory not measured under AddressSanitizer, whose leak checker runs instead");
+    return;
+#endif
     // A leak of even 16 bytes a tick would be 1.5 MiB over the run.
     QVERIFY2(highest.heapBytes - baseline.heapBytes < 256 * 1024,
              qPrintable(
