@@ -857,13 +857,18 @@ void TestFaults::killedWhileWriting()
         const QString fault = killOnce(trial % 3 == 2, false);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+    // On a fast file system the write may be over before the stop comes: try on.
+    for (int extra = 0; stoppedInWrite == 0 && extra < 200; ++extra) {
+        const QString fault = killOnce(true, false);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
     qInfo("old file %d times, new file %d times; stopped in the write %d times, cut by a "
           "random kill %d times",
           killedOld, killedNew, stoppedInWrite, cutByRandomKill);
     QVERIFY2(stoppedInWrite > 0, "no stop came while the temporary file was being written");
     QVERIFY(killedOld > 0 && killedNew > 0);
     // A temporary file cut off beside the old settings, for the run below.
-    for (int attempt = 0; attempt < 20 && temporaries(folder).isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 200 && temporaries(folder).isEmpty(); ++attempt) {
         const QString fault = killOnce(true, false);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         if (readFile(confPath()) != old)

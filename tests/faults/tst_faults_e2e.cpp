@@ -266,6 +266,11 @@ void TestFaultsEndToEnd::killedWhileWriting()
         const QString fault = killOnce(trial % 2 == 0);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+    // On a fast file system the write may be over before the stop comes: try on.
+    for (int extra = 0; stoppedInWrite == 0 && extra < 12; ++extra) {
+        const QString fault = killOnce(true);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
     qInfo("seed %u: old file %d times, new file %d times; stopped in the write %d times, cut "
           "by a random kill %d times",
           seedNumber, asOld, asNew, stoppedInWrite, cutByRandomKill);
@@ -273,7 +278,7 @@ void TestFaultsEndToEnd::killedWhileWriting()
 
     // With a temporary file cut off beside the old settings, the next run reads the old
     // ones (On Top set), not the killed run's, and leaves as usual.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 12; ++attempt) {
         if (!temporaries(confFolder()).isEmpty() && readFile(confPath()) == old)
             break;
         const QString fault = killOnce(true);
