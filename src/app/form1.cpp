@@ -321,7 +321,7 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     v.append({keys::Dst0Bias, QString::number(clocks.DstBias[0])});
     v.append({keys::UtcOffset, clocks.UtcOffset[0].toText()});
     for (int n = 1; n < CellCount; ++n) {
-        v.append({keys::location(n), Combo1[n - 1]->currentText()});
+        v.append({keys::location(n), placeToKeep(n - 1)});
         v.append({keys::dst(n), QString::number(DST[n]->value())});
     }
     v.append({keys::Large, flagText(SingleView)});
@@ -439,7 +439,7 @@ void Form1::Timer_Timer()
     std::array<int, CellCount> boxes {};
     for (int i = 0; i < CellCount; ++i)
         boxes[i] = DST[i]->value();
-    ClockTime = clockTimes(nowLocal(), clocks, boxes);
+    ClockTime = clockTimes(SystemClock(), clocks, boxes);
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], ClockTime[i]);
         HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));

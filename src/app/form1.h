@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <utility>
 
 class QAction;
@@ -89,6 +90,10 @@ public:
     void mnuViewDST_Click();
     void mnuFileDST_Click();
 
+    // The clock the tick reads: the system's local date and time. A test that drives the
+    // display through chosen moments (midnights, DST changes) sets its own.
+    std::function<DateValue()> SystemClock = nowLocal;
+
     // Members shared by the subsystems.
     ClockTable &clocks;
     std::array<DateValue, CellCount> ClockTime {};
@@ -144,6 +149,9 @@ private:
     // With keepOnFailure, a file that yields nothing at all leaves the table and the
     // pickers as they were; false when they were kept.
     bool loadDataFile(bool keepOnFailure, QString &warning);
+    // The place of picker index to keep: while no data file could be read since start-up,
+    // the one stored, which the empty pickers cannot show; else the picker's text.
+    QString placeToKeep(int index) const;
     void pickerTextChanged(int index);
     void setPickerText(int index, const QString &text);
     void lookupAndCopy(int index);
@@ -159,6 +167,8 @@ private:
     // moves) from an edit of the text (it does not).
     std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
+    // True while no data file has been read since start-up met one it could not read.
+    bool catalogueUnread_ = false;
 };
 
 } // namespace vintora

@@ -55,8 +55,12 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
                               keepOnFailure ? DataFileLoad::Update : DataFileLoad::StartUp);
     // An editor that saves by delete and rename leaves a moment with no file: emptying
     // the pickers then would lose the user's four places at the next reload.
-    if (keepOnFailure && (!file.error.isEmpty() || parsed.report.notText))
+    const bool unread = !file.error.isEmpty() || parsed.report.notText;
+    if (keepOnFailure && unread)
         return false;
+    // At start-up the pickers then stay empty, and the four stored places are kept for
+    // the next load that can read the file, and for the settings written at shutdown.
+    catalogueUnread_ = unread;
     Locations = std::move(parsed.table);
 
     // Sorted once and handed over whole: inserting each name at its place would cost a
@@ -95,7 +99,7 @@ void Form1::Command3_Click()
 {
     std::array<QString, CellCount - 1> kept;
     for (int k = 0; k < int(Combo1.size()); ++k)
-        kept[k] = Combo1[k]->currentText();
+        kept[k] = placeToKeep(k);
     QString warning;
     if (loadDataFile(true, warning)) {
         Busy = true;
@@ -106,6 +110,14 @@ void Form1::Command3_Click()
     // Only now: the box is modal and the window shows behind it, pickers filled again.
     if (!warning.isEmpty())
         showWarning(this, warning);
+}
+
+QString Form1::placeToKeep(int index) const
+{
+    if (catalogueUnread_)
+        if (const auto stored = settings_.text(keys::location(index + 1)))
+            return *stored;
+    return Combo1[index]->currentText();
 }
 
 void Form1::Combo1_Click(int index)

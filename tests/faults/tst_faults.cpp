@@ -1,0 +1,924 @@
+// Faults a desktop program meets, on the real main window (offscreen) with its files in
+// temporary folders: a data file that is no catalogue, a settings folder that is full,
+// read-only or not there yet, and a program killed while it writes its settings. Each
+// case checks what the user is told and that nothing is lost. Also: a run that uses
+// every command leaves the data file exactly as it was. The local zone is TZ
+// "XST-5:45", UTC+5:45 without DST; the tick reads a clock fixed by the test.
+#include "../zone/modal.h"
+#include "app/dstbox.h"
+#include "app/form1.h"
+#include "app/helpwindow.h"
+#include "app/settings.h"
+#include "info/frmsplash.h"
+#include "info/infoform.h"
+#include "locations/locationtable.h"
+#include "zone/dstdetails.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vintora;
+
+namespace {
+
+// Sorted: Delhi, Greenwich, Kathmandu, paris, Tokyo.
+const QByteArray Fixture = "Tokyo,540,0\r\nparis,60,60\r\nKathmandu,345,0\r\nDelhi,330,0\r\n"
+                           "Greenwich,0,60\r\n";
+// 2026-07-01 14:05:00 on the local wall clock, as the program counts days.
+constexpr DateValue FixedNow = 46204.0 + (14 * 60 + 5) / 1440.0;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Everything about a file that a write, a replacement or a change of mode would move.
+struct Stamp {
+    QByteArray bytes;
+    struct stat st {};
+    bool ok = false;
+};
+
+Stamp stampOf(const QString &path)
+{
+    Stamp s;
+    s.ok = ::lstat(QFile::encodeName(path).constData(), &s.st) == 0;
+    if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
+        s.bytes = readFile(path);
+    return s;
+}
+
+QString differences(const Stamp &a, const Stamp &b)
+{
+    QStringList d;
+    if (a.ok != b.ok)
+        d << "existence";
+    if (a.bytes != b.bytes)
+        d << "bytes";
+    if (a.st.st_ino != b.st.st_ino || a.st.st_dev != b.st.st_dev)
+        d << "inode";
+    if (a.st.st_mode != b.st.st_mode)
+        d << "mode";
+    if (a.st.st_size != b.st.st_size)
+        d << "size";
+    if (a.st.st_mtim.tv_sec != b.st.st_mtim.tv_sec || a.st.st_mtim.tv_nsec != b.st.st_mtim.tv_nsec)
+        d << "modification time";
+    if (a.st.st_ctim.tv_sec != b.st.st_ctim.tv_sec || a.st.st_ctim.tv_nsec != b.st.st_ctim.tv_nsec)
+        d << "change time";
+    return d.join(", ");
+}
+
+// Every change the kernel reports in one folder, by name.
+class FolderWatch {
+public:
+    FolderWatch(const QString &folder, uint32_t mask)
+    {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, QFile::encodeName(folder).constData(), mask);
+    }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool isValid() const { return fd_ >= 0; }
+
+    // Waits at most timeoutMs for the next event; its name, or nullopt.
+    std::optional<QString> next(int timeoutMs)
+    {
+        if (!pending_.isEmpty())
+            return pending_.takeFirst();
+        pollfd p {fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return std::nullopt;
+        readAll();
+        if (pending_.isEmpty())
+            return std::nullopt;
+        return pending_.takeFirst();
+    }
+    // The events so far, each as "name: what".
+    QStringList drain()
+    {
+        readAll();
+        QStringList all = pending_;
+        pending_.clear();
+        return all;
+    }
+
+private:
+    void readAll()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                const QString name = e->len ? QFile::decodeName(e->name) : QString();
+                pending_.append(name + ": " + QString::number(e->mask, 16));
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int fd_ = -1;
+    QStringList pending_;
+};
+
+// Answers every warning box with OK and keeps what each said, so that no case can hang
+// on a box.
+class Boxes : public QObject {
+public:
+    Boxes()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->button(QMessageBox::Ok))
+                return;
+            titles << box->windowTitle();
+            texts << box->text();
+            icons << box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(5);
+    }
+    QStringList titles, texts;
+    QList<QMessageBox::Icon> icons;
+
+private:
+    QTimer timer_;
+};
+
+QStringList startSection(const QByteArray &text)
+{
+    QStringList lines;
+    bool in = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith('['))
+            in = line == "[Start]";
+        else if (in && !line.isEmpty())
+            lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
+void exitWindow(Form1 &w)
+{
+    QSignalSpy unloaded(&w, &Form1::unloaded);
+    w.mnuFileExit->trigger();
+    QCOMPARE(unloaded.count(), 1);
+}
+
+QString utcText(int minutesFromLocal)
+{
+    // The fixed local time less the zone's 5:45, plus the minutes given.
+    return QDateTime(QDate(2026, 7, 1), QTime(14, 5), Qt::UTC)
+        .addSecs(qint64(minutesFromLocal - 345) * 60)
+        .toString("dd/MM/yyyy hh:mm");
+}
+
+// The settings file's temporary companions: what a write leaves when it is cut off.
+QStringList temporaries(const QString &folder)
+{
+    return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dataFileNeverWritten();
+    void unreadableDataFileKeepsPlaces_data();
+    void unreadableDataFileKeepsPlaces();
+    void garbageDataFile_data();
+    void garbageDataFile();
+
+    void helpFileFaults_data();
+    void helpFileFaults();
+
+    void settingsFolderFull_data();
+    void settingsFolderFull();
+    void configFolderMissing_data();
+    void configFolderMissing();
+    void killedWhileWriting();
+
+private:
+    QString programFolder() const { return dir_->filePath("program"); }
+    QString dataPath() const { return programFolder() + "/ZELQ.dat"; }
+    QString configFolder() const { return dir_->filePath("config"); }
+    QString confPath() const { return configFolder() + "/ZELQ/ZELQ.conf"; }
+    void writeConf(const QByteArray &text) const;
+    std::unique_ptr<Form1> open();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Boxes> boxes_;
+    ClockTable clocks_;
+};
+
+void TestFaults::initTestCase()
+{
+    QCOMPARE(qgetenv("TZ"), QByteArray("XST-5:45"));
+    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 345 * 60);
+}
+
+void TestFaults::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir().mkpath(programFolder()));
+    QVERIFY(writeFile(dataPath(), Fixture));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
+    clocks_ = ClockTable {};
+    boxes_ = std::make_unique<Boxes>();
+}
+
+void TestFaults::cleanup()
+{
+    boxes_.reset();
+    dir_.reset();
+}
+
+void TestFaults::writeConf(const QByteArray &text) const
+{
+    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+    QVERIFY(writeFile(confPath(), text));
+}
+
+std::unique_ptr<Form1> TestFaults::open()
+{
+    auto w = std::make_unique<Form1>(clocks_, programFolder());
+    w->Timer.stop();
+    w->SystemClock = [] {
+        return FixedNow;
+    };
+    w->Timer_Timer();
+    return w;
+}
+
+void TestFaults::dataFileNeverWritten()
+{
+    // A stand-in editor that only writes down what it was given, outside the program's folder.
+    const QString log = dir_->filePath("editor.log");
+    const QString editor = dir_->filePath("editor.sh");
+    QVERIFY(
+        writeFile(editor, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(log).toUtf8()));
+    QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(QFile::copy(VINTORA_HELP_FILE, programFolder() + "/zelq.HLP"));
+    writeConf("[Start]\nEditor=" + QFile::encodeName(editor) + "\nLocation 4=Delhi\n");
+
+    const Stamp before = stampOf(dataPath());
+    QVERIFY(before.ok);
+    FolderWatch watch(programFolder(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE
+                                           | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    QVERIFY(watch.isValid());
+    QThread::msleep(20); // a write now would show in the times, however quick
+
+    {
+        auto w = open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+        // Edit Data, by the button and by the menu.
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        w->mnuFileEdit->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            readFile(log), QByteArray((dataPath() + "\n" + dataPath() + "\n").toUtf8()), 5000);
+        // Update Data, both ways.
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        w->mnuFileUpdate->trigger();
+
+        // Auto DST off (Yes), the zone dialog accepted and then cancelled, Auto DST asked
+        // again and left off (No).
+        SeenBox asked;
+        answerBox(QMessageBox::Yes, &asked);
+        w->mnuViewDST->trigger();
+        QCOMPARE(asked.count, 1);
+        QVERIFY(!clocks_.AutoDst);
+        whenModal<DSTDetails>([](DSTDetails *d) {
+            d->Text1[0]->setText("330");
+            d->Text1[1]->setText("60");
+            d->Command2->click();
+        });
+        w->mnuFileDST->trigger();
+        QCOMPARE(clocks_.UtcOffset[0].toNumber().value_or(0), 330.0);
+        whenModal<DSTDetails>([](DSTDetails *d) { d->Command1->click(); });
+        w->mnuFileDST->trigger();
+        answerBox(QMessageBox::No, &asked);
+        w->mnuViewDST->trigger();
+        QCOMPARE(asked.count, 2);
+        QVERIFY(!clocks_.AutoDst);
+
+        // Single and Full, On Top on and off.
+        w->mnuViewSingle->trigger();
+        QVERIFY(w->SingleView);
+        w->mnuViewSingle->trigger();
+        w->mnuViewOnTop->trigger();
+        QVERIFY(w->mnuViewOnTop->isChecked());
+        w->mnuViewOnTop->trigger();
+
+        // Help, then About with its Information screen.
+        w->mnuHelpHelp->trigger();
+        QVERIFY(w->helpWindow() && w->helpWindow()->isVisible());
+        w->helpWindow()->close();
+        bool sawInfo = false;
+        whenModal<frmSplash>([&sawInfo](frmSplash *about) {
+            whenModal<InfoForm>([&sawInfo](InfoForm *info) {
+                sawInfo = true;
+                whenModal<frmSplash>([](frmSplash *a) { a->Leave_Click(); });
+                info->GetOut_Click();
+            });
+            about->Info_Click();
+        });
+        w->mnuHelpAbout->trigger();
+        QVERIFY(sawInfo);
+
+        // Three pickers changed: two by their text, one from its list; every DST box.
+        w->Combo1[0]->setEditText("Kathmandu");
+        w->Combo1[2]->setEditText("Tokyo");
+        QComboBox *c = w->Combo1[1];
+        const int row = c->findText("paris");
+        c->setCurrentIndex(row);
+        emit c->activated(row);
+        QCOMPARE(clocks_.UtcOffset[2], Variant(60));
+        for (int i = 0; i < CellCount; ++i)
+            QTest::mouseClick(w->DST[i], Qt::LeftButton);
+        w->Timer.start(1000);
+        QTest::qWait(1100); // the timer's own ticks
+        exitWindow(*w);
+    }
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
+    QVERIFY(startSection(readFile(confPath())).contains("Location 1=Kathmandu"));
+
+    const Stamp after = stampOf(dataPath());
+    QVERIFY2(differences(before, after).isEmpty(), qPrintable(differences(before, after)));
+    const QStringList events = watch.drain().filter(QRegularExpression("^ZELQ\\.dat:"));
+    QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));
+}
+
+void TestFaults::unreadableDataFileKeepsPlaces_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("missing") << "missing"
+                             << "cannot be read: No such file or directory";
+    QTest::addRow("directory") << "directory"
+                               << "cannot be read: it is a folder, not a regular file";
+    QTest::addRow("FIFO") << "fifo"
+                          << "cannot be read: it is a pipe, not a regular file";
+    QTest::addRow("200 MB") << "large"
+                            << "cannot be read: at 209715200 bytes it is too large";
+    QTest::addRow("UTF-16 LE") << "utf16le"
+                               << "is not a text file";
+    QTest::addRow("UTF-16 BE") << "utf16be"
+                               << "is not a text file";
+}
+
+void TestFaults::unreadableDataFileKeepsPlaces()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    const QByteArray conf = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nDST 1=0\n"
+                            "Location 2=Tokyo\nDST 2=1\nLocation 3=paris\nDST 3=1\n"
+                            "Location 4=Delhi\nDST 4=0\n";
+    const QStringList places {"Kathmandu", "Tokyo", "paris", "Delhi"};
+    QVERIFY(QFile::remove(dataPath()));
+    const QByteArray native = QFile::encodeName(dataPath());
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir(dataPath()));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (kind == "large") {
+        QFile f(dataPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Fixture);
+        QVERIFY(f.resize(200 * 1024 * 1024)); // sparse: no room taken
+    } else if (kind.startsWith("utf16")) {
+        const QString text = QString::fromLatin1(Fixture);
+        QByteArray bytes = kind == "utf16le" ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
+            if (kind == "utf16le")
+                bytes.append(lo).append(hi);
+            else
+                bytes.append(hi).append(lo);
+        }
+        QVERIFY(writeFile(dataPath(), bytes));
+    }
+    const Stamp before = stampOf(dataPath());
+
+    // A run on the unusable file: told once, cells at UTC, and the four places survive it.
+    for (int run = 0; run < 2; ++run) {
+        writeConf(conf);
+        alarm(30); // a FIFO opened for reading would wait for a writer
+        QElapsedTimer time;
+        time.start();
+        auto w = open();
+        alarm(0);
+        QVERIFY(time.elapsed() < 5000);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
+        QCOMPARE(boxes_->icons.takeFirst(), QMessageBox::Warning);
+        const QString text = boxes_->texts.takeFirst();
+        QVERIFY2(text.contains(dataPath() + " " + says), qPrintable(text));
+        QCOMPARE(w->Combo1[0]->count(), 0);
+        QCOMPARE(w->HomeDigitalTime[1]->text(), utcText(0));
+        QCOMPARE(w->HomeDigitalTime[2]->text(), utcText(0));
+        if (run == 1) {
+            // The file is put right and Update Data run: the stored places come back.
+            if (kind == "directory")
+                QVERIFY(QDir().rmdir(dataPath()));
+            QFile::remove(dataPath());
+            QVERIFY(writeFile(dataPath(), Fixture));
+            w->mnuFileUpdate->trigger();
+            QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
+            for (int k = 0; k < 4; ++k)
+                QCOMPARE(w->Combo1[k]->currentText(), places[k]);
+            w->Timer_Timer();
+            QCOMPARE(w->HomeDigitalTime[1]->text(), utcText(345));
+            QCOMPARE(w->HomeDigitalTime[2]->text(), utcText(540)); // Tokyo, no DST change
+            QCOMPARE(w->HomeDigitalTime[3]->text(), utcText(120)); // paris, box checked
+        } else {
+            QCOMPARE(differences(before, stampOf(dataPath())), QString());
+        }
+        exitWindow(*w);
+        QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
+        const QStringList lines = startSection(readFile(confPath()));
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY2(lines.contains(QString("Location %1=%2").arg(n).arg(places[n - 1])),
+                     qPrintable(lines.join('\n')));
+        QVERIFY(lines.contains("DST 2=1") && lines.contains("DST 3=1"));
+    }
+}
+
+void TestFaults::garbageDataFile_data()
+{
+    QTest::addColumn<bool>("withNul");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("random bytes") << true << "is not a text file";
+    QTest::addRow("random bytes without NUL") << false << "was loaded with problems";
+}
+
+void TestFaults::garbageDataFile()
+{
+    QFETCH(bool, withNul);
+    QFETCH(QString, says);
+    // A megabyte of noise, the same each run.
+    QRandomGenerator random(20261218);
+    QByteArray bytes(1024 * 1024, Qt::Uninitialized);
+    for (char &c : bytes) {
+        c = char(random.bounded(256));
+        if (!withNul && c == 0)
+            c = 'x';
+    }
+    QVERIFY(writeFile(dataPath(), bytes));
+    writeConf("[Start]\nLocation 1=Kathmandu\n");
+    QElapsedTimer time;
+    time.start();
+    auto w = open();
+    QVERIFY2(time.elapsed() < 5000, qPrintable(QString::number(time.elapsed())));
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
+    const QString text = boxes_->texts.takeFirst();
+    QVERIFY2(text.contains(dataPath() + " " + says), qPrintable(text.left(1000)));
+    QVERIFY(text.size() < 4000); // a box one can read, however bad the file
+    // The table and the four lists agree, whatever they hold, and the clocks go on.
+    const QStringList names = sortedNames(w->Locations);
+    QCOMPARE(names.size(), w->Locations.LocCount + 1);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(w->Combo1[k]->count(), names.size());
+        for (int i = 0; i < names.size(); i += qMax<qsizetype>(1, names.size() / 50))
+            QCOMPARE(w->Combo1[k]->itemText(i), names[i]);
+    }
+    w->Timer_Timer();
+    QVERIFY(!w->HomeDigitalTime[1]->text().isEmpty());
+    exitWindow(*w);
+    QCOMPARE(readFile(dataPath()), bytes);
+    // Binary data never reached a picker: the place stays for when the file is put right.
+    if (withNul)
+        QVERIFY(startSection(readFile(confPath())).contains("Location 1=Kathmandu"));
+}
+
+void TestFaults::helpFileFaults_data()
+{
+    // A missing help file and a FIFO in its place are tst_settings' cases.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says"); // empty: the window shows what it could read
+    QTest::addRow("directory") << "directory"
+                               << "is a folder, not a regular file";
+    QTest::addRow("200 MB") << "large"
+                            << "is too large (209715200 bytes)";
+    QTest::addRow("random bytes") << "garbage" << QString();
+}
+
+void TestFaults::helpFileFaults()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    const QString path = programFolder() + "/zelq.HLP";
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "large") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(200 * 1024 * 1024));
+    } else {
+        QRandomGenerator random(7);
+        QByteArray bytes(256 * 1024, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        QVERIFY(writeFile(path, bytes));
+    }
+    auto w = open();
+    QElapsedTimer time;
+    time.start();
+    w->mnuHelpHelp->trigger();
+    QVERIFY(time.elapsed() < 5000);
+    if (says.isEmpty()) {
+        QVERIFY(boxes_->texts.isEmpty());
+        QVERIFY(w->helpWindow() && w->helpWindow()->isVisible());
+    } else {
+        QCOMPARE(boxes_->texts.size(), 1);
+        QCOMPARE(boxes_->titles[0], QString("Vintora"));
+        QCOMPARE(boxes_->texts[0], QString("The help file %1 %2.").arg(path, says));
+        QVERIFY(!w->helpWindow() || !w->helpWindow()->isVisible());
+    }
+    // The clocks go on, and the program ends as usual.
+    w->Timer_Timer();
+    QCOMPARE(w->HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
+    exitWindow(*w);
+}
+
+void TestFaults::settingsFolderFull_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("no room left") << "full"
+                                  << "No space left on device";
+    QTest::addRow("room for part of it") << "part"
+                                         << "No space left on device";
+    QTest::addRow("read-only file system") << "readonly"
+                                           << "Read-only file system";
+}
+
+void TestFaults::settingsFolderFull()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    // A file system of its own, so that it can fill up or be read-only even for the
+    // superuser, who ignores file modes.
+    const QString mount = dir_->filePath("mnt");
+    QVERIFY(QDir().mkpath(mount));
+    const QByteArray at = QFile::encodeName(mount);
+    if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755")
+        != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (qEnvironmentVariableIsSet("VINTORA_IN_NAMESPACE"))
+            QFAIL(qPrintable("no tmpfs in a namespace of its own either: " + why));
+        // Without the right to mount, a user namespace of its own may still grant it.
+        QString namespaceWhy = "unshare is missing";
+        if (!QStandardPaths::findExecutable("unshare").isEmpty()) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("VINTORA_IN_NAMESPACE", "1");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            const QString tag = QTest::currentDataTag();
+            child.start("unshare", {"--user", "--map-root-user", "--mount",
+                                    QCoreApplication::applicationFilePath(),
+                                    QString("settingsFolderFull:%1").arg(tag)});
+            QVERIFY(child.waitForFinished(60000));
+            const QString out = QString::fromLocal8Bit(child.readAll());
+            if (out.contains("Start testing of TestFaults")) {
+                const qsizetype fail = out.indexOf("FAIL!");
+                QVERIFY2(fail < 0 && child.exitCode() == 0,
+                         qPrintable(fail < 0 ? out.right(2000) : out.mid(fail, 1000)));
+                QVERIFY2(out.contains("PASS   : TestFaults::settingsFolderFull(" + tag + ")"),
+                         qPrintable(out.right(2000)));
+                return;
+            }
+            namespaceWhy = out.trimmed();
+        }
+        QSKIP(qPrintable(QString("no tmpfs can be mounted here (%1; in a user namespace: %2): a "
+                                 "full or read-only settings folder is not tried; tst_settings "
+                                 "cuts the write short by RLIMIT_FSIZE instead")
+                             .arg(why, namespaceWhy)));
+    }
+    const auto unmount = qScopeGuard([at] { ::umount2(at.constData(), MNT_DETACH); });
+    qputenv("XDG_CONFIG_HOME", at);
+    const QString conf = mount + "/ZELQ/ZELQ.conf";
+    // An "Editor" long enough that the new file takes more than the one page left.
+    const QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nEditor=vi "
+                           + QByteArray(8192, 'x') + "\n";
+    QVERIFY(QDir().mkpath(mount + "/ZELQ"));
+    QVERIFY(writeFile(conf, old));
+
+    if (kind == "readonly") {
+        QCOMPARE(::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        // A filler takes every page but the one left for "part".
+        struct statvfs fs {};
+        QCOMPARE(::statvfs(at.constData(), &fs), 0);
+        const qint64 leave = kind == "part" ? 4096 : 0;
+        qint64 want = qint64(fs.f_bavail) * qint64(fs.f_frsize) - leave;
+        QFile filler(mount + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (want > 0 && filler.write(page.constData(), qMin<qint64>(want, page.size())) > 0)
+            want -= page.size();
+        filler.close();
+        QCOMPARE(::statvfs(at.constData(), &fs), 0);
+        QCOMPARE(qint64(fs.f_bavail) * qint64(fs.f_frsize), leave);
+    }
+    const Stamp before = stampOf(conf);
+
+    auto w = open();
+    QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
+    QCOMPARE(w->Combo1[0]->currentText(), QString("Kathmandu"));
+    w->Combo1[0]->setEditText("Tokyo");
+    w->mnuViewOnTop->trigger();
+    QVERIFY(boxes_->texts.isEmpty());
+    exitWindow(*w);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->titles[0], QString("Vintora"));
+    QCOMPARE(boxes_->icons[0], QMessageBox::Warning);
+    QVERIFY2(boxes_->texts[0].contains("The settings could not be written to " + conf),
+             qPrintable(boxes_->texts[0]));
+    QVERIFY2(boxes_->texts[0].contains(says), qPrintable(boxes_->texts[0]));
+    QVERIFY(!w->isVisible()); // and the program still ends
+    // The old settings whole, and nothing beside them.
+    QCOMPARE(differences(before, stampOf(conf)), QString());
+    QCOMPARE(QDir(mount + "/ZELQ")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList {"ZELQ.conf"});
+    if (kind != "readonly") {
+        // Once there is room again, the next run keeps the old settings and writes anew.
+        QVERIFY(QFile::remove(mount + "/filler"));
+        auto again = open();
+        QCOMPARE(again->Combo1[0]->currentText(), QString("Kathmandu"));
+        exitWindow(*again);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QVERIFY(readFile(conf).contains("\nEditor=vi xxxx"));
+    }
+}
+
+void TestFaults::configFolderMissing_data()
+{
+    QTest::addColumn<QString>("xdg"); // below the test's folder
+    QTest::addColumn<bool>("makeable");
+    QTest::addRow("not there yet") << "not/there/yet" << true;
+    QTest::addRow("below a regular file") << "plain-file/config" << false;
+}
+
+void TestFaults::configFolderMissing()
+{
+    QFETCH(QString, xdg);
+    QFETCH(bool, makeable);
+    QVERIFY(writeFile(dir_->filePath("plain-file"), "not a folder\n"));
+    const QString folder = dir_->filePath(xdg);
+    const QString conf = folder + "/ZELQ/ZELQ.conf";
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+    if (!makeable) {
+        // Said at start-up, where it is found: the run goes on with the defaults and keeps
+        // nothing, and shutdown adds no second word.
+        auto w = open();
+        QCOMPARE(w->settings().state(), SettingsStore::State::Untouchable);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QCOMPARE(boxes_->titles[0], QString("Vintora"));
+        QVERIFY2(boxes_->texts[0].contains("The settings file " + conf
+                                           + " cannot be read: Not a directory"),
+                 qPrintable(boxes_->texts[0]));
+        exitWindow(*w);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QCOMPARE(readFile(dir_->filePath("plain-file")), QByteArray("not a folder\n"));
+        return;
+    }
+    {
+        auto w = open();
+        QCOMPARE(w->settings().state(), SettingsStore::State::Absent); // a first run, no word
+        QCOMPARE(w->settings().path(), conf);
+        QVERIFY(boxes_->texts.isEmpty());
+        w->Combo1[0]->setEditText("Tokyo");
+        exitWindow(*w);
+    }
+    // The folders are made at shutdown, and the next run finds its settings there.
+    QVERIFY(boxes_->texts.isEmpty());
+    QVERIFY(startSection(readFile(conf)).contains("Location 1=Tokyo"));
+    auto again = open();
+    QCOMPARE(again->settings().state(), SettingsStore::State::Loaded);
+    QCOMPARE(again->Combo1[0]->currentText(), QString("Tokyo"));
+}
+
+void TestFaults::killedWhileWriting()
+{
+    // The program in a child process of its own, killed while its shutdown writes the
+    // settings: at random moments after it starts to close, and stopped the moment its
+    // temporary file appears. Afterwards the file is the old one or the new one, whole.
+    const QString folder = QFileInfo(confPath()).path();
+    // Another section of 64 KiB, written back at each shutdown, makes the write last.
+    QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nOn Top=False\n\n[Other]\n";
+    for (int i = 0; i < 2048; ++i)
+        old += "key" + QByteArray::number(i) + "=" + QByteArray(24, char('a' + i % 26)) + "\n";
+    writeConf(old);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VINTORA_FAULTS_CHILD", programFolder());
+    const auto runChild = [&env](QProcess &p) {
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        return p.waitForStarted(5000);
+    };
+    const auto waitForLine = [](QProcess &p, const QByteArray &start) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            if (p.canReadLine()) {
+                const QByteArray line = p.readLine();
+                if (line.startsWith(start))
+                    return line.mid(start.size()).trimmed();
+                continue;
+            }
+            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
+                break;
+        }
+        return QByteArray("none");
+    };
+
+    // Two runs to their end give the file as the program writes it, with On Top set (the
+    // old one of each trial below) and cleared again (the new one), and how long the
+    // shutdown takes.
+    const auto runToEnd = [&](qint64 *us) {
+        QProcess p;
+        if (!runChild(p))
+            return QByteArray();
+        *us = waitForLine(p, "closed ").toLongLong();
+        p.waitForFinished(10000);
+        return p.exitCode() == 0 ? readFile(confPath()) : QByteArray();
+    };
+    qint64 closeUs = 0;
+    old = runToEnd(&closeUs);
+    const QByteArray fresh = runToEnd(&closeUs);
+    QVERIFY(startSection(old).contains("On Top=True"));
+    QVERIFY(startSection(fresh).contains("On Top=False"));
+    const QString otherKey = "Other/key2047";
+    const QString otherValue = QString(24, QChar('a' + 2047 % 26));
+    QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
+    QVERIFY(closeUs > 0);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("shutdown takes %lld us; seed %u", closeUs, seed);
+    QRandomGenerator random(seed);
+    int killedOld = 0, killedNew = 0, stoppedInWrite = 0, cutByRandomKill = 0;
+    // One run killed, at a random moment or once stopped at its temporary file; empty, or
+    // what went wrong. Temporary files of earlier runs are kept when keepTemporaries.
+    const auto killOnce = [&](bool stopAtTemporary, bool keepTemporaries) -> QString {
+        writeConf(old);
+        if (!keepTemporaries)
+            for (const QString &t : temporaries(folder))
+                QFile::remove(folder + "/" + t);
+        const QStringList earlier = temporaries(folder);
+        FolderWatch watch(folder, IN_CREATE);
+        QProcess p;
+        if (!runChild(p))
+            return "the child does not start";
+        // Taken while it runs: a finished QProcess reports 0, and kill(0) would hit this test.
+        const pid_t pid = pid_t(p.processId());
+        if (pid <= 0 || !waitForLine(p, "closing").isEmpty())
+            return "the child did not come to its shutdown";
+        if (stopAtTemporary) {
+            std::optional<QString> created;
+            while ((created = watch.next(10000)) && !created->startsWith("ZELQ.conf."))
+                ;
+            if (!created)
+                return "the shutdown made no temporary file";
+            ::kill(pid, SIGSTOP);
+            // Stopped before its rename: the old file still stands beside the new one.
+            if (temporaries(folder).size() > earlier.size()) {
+                ++stoppedInWrite;
+                if (readFile(confPath()) != old)
+                    return "the settings file changed before the rename";
+            }
+        } else {
+            QThread::usleep(random.bounded(quint32(closeUs * 3 / 2 + 1)));
+        }
+        ::kill(pid, SIGKILL);
+        p.waitForFinished(5000);
+        if (!stopAtTemporary && temporaries(folder).size() > earlier.size())
+            ++cutByRandomKill;
+        const QByteArray now = readFile(confPath());
+        if (now == old)
+            ++killedOld;
+        else if (now == fresh)
+            ++killedNew;
+        else
+            return QString("%1 left a mix of %2 bytes")
+                .arg(stopAtTemporary ? "a stop at the temporary file" : "a kill at a random moment")
+                .arg(now.size());
+        return {};
+    };
+    for (int trial = 0; trial < 60; ++trial) {
+        const QString fault = killOnce(trial % 3 == 2, false);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    // On a fast file system the write may be over before the stop comes: try on.
+    for (int extra = 0; stoppedInWrite == 0 && extra < 200; ++extra) {
+        const QString fault = killOnce(true, false);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    qInfo("old file %d times, new file %d times; stopped in the write %d times, cut by a "
+          "random kill %d times",
+          killedOld, killedNew, stoppedInWrite, cutByRandomKill);
+    QVERIFY2(stoppedInWrite > 0, "no stop came while the temporary file was being written");
+    QVERIFY(killedOld > 0 && killedNew > 0);
+    // A temporary file cut off beside the old settings, for the run below.
+    for (int attempt = 0; attempt < 200 && temporaries(folder).isEmpty(); ++attempt) {
+        const QString fault = killOnce(true, false);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (readFile(confPath()) != old)
+            for (const QString &t : temporaries(folder))
+                QFile::remove(folder + "/" + t);
+    }
+
+    // The next run reads the settings file alone, never a temporary one left beside it
+    // (which holds, in part or whole, the killed run's On Top=False), and writes anew.
+    const QStringList left = temporaries(folder);
+    QVERIFY(!left.isEmpty());
+    const QByteArray now = readFile(confPath());
+    auto w = open();
+    QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
+    QCOMPARE(now, old);
+    QVERIFY(w->mnuViewOnTop->isChecked());
+    exitWindow(*w);
+    QVERIFY(boxes_->texts.isEmpty());
+    QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
+}
+
+namespace {
+
+// The child of killedWhileWriting: a run that changes a setting and ends, saying when
+// its shutdown starts and how long it took.
+int childRun(int argc, char **argv, const QString &folder)
+{
+    QApplication app(argc, argv);
+    ClockTable clocks;
+    Form1 w(clocks, folder);
+    w.mnuViewOnTop->trigger();
+    std::printf("closing\n");
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    w.close();
+    std::printf("closed %lld\n", t.nsecsElapsed() / 1000);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("VINTORA_FAULTS_CHILD"))
+        return childRun(argc, argv, qEnvironmentVariable("VINTORA_FAULTS_CHILD"));
+    QApplication app(argc, argv);
+    TestFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"

@@ -1,0 +1,416 @@
+// The same faults with the real program, build/bin/zelq copied into a program folder of
+// the test's own, on a virtual X display with a window manager (Xvfb and openbox): killed
+// while its shutdown writes the settings, and a run through the commands the keyboard
+// reaches, after which the data file is as it was.
+#include "core/twips.h"
+#include "xsession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr QSize Full(367, 360); // 5500 x 5400 twips, frame included
+constexpr QSize Single(127, 192);
+
+bool waitFor(const std::function<bool()> &check, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList temporaries(const QString &folder)
+{
+    return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Waits at most timeoutMs for a file whose name starts with prefix to be made in the
+// folder that fd watches.
+bool waitForCreated(int fd, const QByteArray &prefix, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    alignas(inotify_event) char buffer[4096];
+    while (!deadline.hasExpired()) {
+        pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+            return false;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (e->len && QByteArray(e->name).startsWith(prefix))
+                return true;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestFaultsEndToEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit TestFaultsEndToEnd(XSession &x) : x_(x) {}
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void killedWhileWriting();
+    void commandsLeaveDataFile();
+
+private:
+    QString confFolder() const { return x_.environment().value("XDG_CONFIG_HOME") + "/ZELQ"; }
+    QString confPath() const { return confFolder() + "/ZELQ.conf"; }
+    // Starts the program and waits until its window is framed at its full size.
+    bool start();
+    bool keys(const QStringList &keys) const;
+    bool above() const;
+    // Some other window of the program, named so, once it shows.
+    std::optional<quint32> dialog(const QString &name) const;
+    int waitForExit();
+    // A run that toggles On Top and leaves by File > Exit; the settings it wrote.
+    QByteArray runToEnd();
+
+    XSession &x_;
+    QTemporaryDir programDir_;
+    QString program_;
+    QProcess *process_ = nullptr;
+    quint32 window_ = 0;
+};
+
+void TestFaultsEndToEnd::initTestCase()
+{
+    QVERIFY(programDir_.isValid());
+    program_ = programDir_.filePath("zelq");
+    QVERIFY(QFile::copy(ZELQ_PATH, program_));
+    QVERIFY(QFile::setPermissions(program_, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(writeFile(programDir_.filePath("ZELQ.dat"),
+                      "Tokyo,540,0\r\nparis,60,60\r\nKathmandu,345,0\r\n"));
+    QVERIFY(QFile::copy(VINTORA_HELP_FILE, programDir_.filePath("zelq.HLP")));
+    QVERIFY(QDir().mkpath(confFolder()));
+}
+
+void TestFaultsEndToEnd::cleanup()
+{
+    if (process_ && process_->state() != QProcess::NotRunning)
+        x_.stop(process_);
+    process_ = nullptr;
+}
+
+bool TestFaultsEndToEnd::start()
+{
+    QProcessEnvironment env = x_.environment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("TZ", "XST-5:45");
+    env.insert("LC_ALL", "en_GB.UTF-8");
+    process_ = x_.launch(program_, {}, env);
+    if (!process_->waitForStarted(5000))
+        return false;
+    const auto window = x_.findWindow("Vintora", 20000, process_->processId());
+    if (!window)
+        return false;
+    window_ = *window;
+    return waitFor([&] {
+               const auto f = x_.frameGeometry(window_);
+               return f && f->size() == Full;
+           })
+           && x_.activate(window_);
+}
+
+bool TestFaultsEndToEnd::keys(const QStringList &keys) const
+{
+    for (const QString &k : keys) {
+        if (!x_.run("xdotool", {"key", "--clearmodifiers", k}))
+            return false;
+        QTest::qWait(k.startsWith("alt+") ? 500 : 150);
+    }
+    return true;
+}
+
+bool TestFaultsEndToEnd::above() const
+{
+    const auto state = x_.property(window_, "_NET_WM_STATE");
+    return state && state->contains("_NET_WM_STATE_ABOVE");
+}
+
+std::optional<quint32> TestFaultsEndToEnd::dialog(const QString &name) const
+{
+    std::optional<quint32> found;
+    waitFor([&] {
+        for (quint32 w : x_.findWindows(name, process_->processId()))
+            if (w != window_)
+                found = w;
+        return found.has_value();
+    });
+    return found;
+}
+
+int TestFaultsEndToEnd::waitForExit()
+{
+    if (process_->state() != QProcess::NotRunning)
+        process_->waitForFinished(10000);
+    if (process_->state() != QProcess::NotRunning || process_->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_->exitCode();
+}
+
+QByteArray TestFaultsEndToEnd::runToEnd()
+{
+    if (!start())
+        return {};
+    const bool was = above();
+    if (!keys({"ctrl+t"}) || !waitFor([&] { return above() != was; }))
+        return {};
+    if (!keys({"alt+f", "x"}) || waitForExit() != 0)
+        return {};
+    return readFile(confPath());
+}
+
+void TestFaultsEndToEnd::killedWhileWriting()
+{
+    // Another section of 64 KiB, written back at each shutdown, makes the write last.
+    QByteArray seed = "[Start]\nOn Top=False\n\n[Other]\n";
+    for (int i = 0; i < 2048; ++i)
+        seed += "key" + QByteArray::number(i) + "=" + QByteArray(24, char('a' + i % 26)) + "\n";
+    QVERIFY(writeFile(confPath(), seed));
+    // The file as the program writes it with On Top set (the old one of each trial) and
+    // cleared again (the new one).
+    const QByteArray old = runToEnd();
+    QVERIFY2(old.contains("\nOn Top=True\n"), old.left(2000).constData());
+    const QByteArray fresh = runToEnd();
+    QVERIFY2(fresh.contains("\nOn Top=False\n"), fresh.left(2000).constData());
+    const auto otherIntact = [this] {
+        return QSettings(confPath(), QSettings::IniFormat).value("Other/key2047").toString()
+               == QString(24, QChar('a' + 2047 % 26));
+    };
+    QVERIFY(otherIntact());
+
+    const quint32 seedNumber = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seedNumber);
+    int asOld = 0, asNew = 0, stoppedInWrite = 0, cutByRandomKill = 0;
+    // One run killed in its shutdown: stopped the moment its temporary file appears, or
+    // killed at a random moment of the 3 ms after, while it writes, syncs and renames.
+    const auto killOnce = [&](bool stop) -> QString {
+        if (!writeFile(confPath(), old))
+            return "the old file cannot be put back";
+        if (!start() || !above() || !keys({"ctrl+t"}) || !waitFor([&] { return !above(); }))
+            return "the run did not come to its shutdown";
+        const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fd, QFile::encodeName(confFolder()).constData(), IN_CREATE);
+        const QStringList earlier = temporaries(confFolder());
+        const pid_t pid = pid_t(process_->processId());
+        if (pid <= 0 || !keys({"alt+f"}))
+            return "no File menu";
+        // The last key from a process of its own, so that the watch starts at once.
+        QProcess xdo;
+        xdo.setProcessEnvironment(x_.environment());
+        xdo.start("xdotool", {"key", "--clearmodifiers", "x"});
+        const bool created = waitForCreated(fd, "ZELQ.conf.", 10000);
+        if (created && stop)
+            ::kill(pid, SIGSTOP);
+        else if (created)
+            QThread::usleep(random.bounded(3000u));
+        const bool cut = temporaries(confFolder()).size() > earlier.size();
+        ::kill(pid, SIGKILL);
+        ::close(fd);
+        xdo.waitForFinished(5000);
+        process_->waitForFinished(5000);
+        if (!created)
+            return "the shutdown made no temporary file";
+        if (stop && cut)
+            ++stoppedInWrite;
+        else if (cut && temporaries(confFolder()).size() > earlier.size())
+            ++cutByRandomKill;
+        const QByteArray now = readFile(confPath());
+        if (now == old)
+            ++asOld;
+        else if (now == fresh)
+            ++asNew;
+        else
+            return QString("the kill left a mix of %1 bytes").arg(now.size());
+        return {};
+    };
+    for (int trial = 0; trial < 8; ++trial) {
+        const QString fault = killOnce(trial % 2 == 0);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    // On a fast file system the write may be over before the stop comes: try on.
+    for (int extra = 0; stoppedInWrite == 0 && extra < 12; ++extra) {
+        const QString fault = killOnce(true);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    qInfo("seed %u: old file %d times, new file %d times; stopped in the write %d times, cut "
+          "by a random kill %d times",
+          seedNumber, asOld, asNew, stoppedInWrite, cutByRandomKill);
+    QVERIFY(stoppedInWrite > 0);
+
+    // With a temporary file cut off beside the old settings, the next run reads the old
+    // ones (On Top set), not the killed run's, and leaves as usual.
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        if (!temporaries(confFolder()).isEmpty() && readFile(confPath()) == old)
+            break;
+        const QString fault = killOnce(true);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    QVERIFY(!temporaries(confFolder()).isEmpty());
+    QCOMPARE(readFile(confPath()), old);
+    QVERIFY(start());
+    QVERIFY(above());
+    QVERIFY(keys({"alt+f", "x"}));
+    QCOMPARE(waitForExit(), 0);
+    QVERIFY(readFile(confPath()).contains("\nOn Top=True\n"));
+    QVERIFY(otherIntact());
+}
+
+void TestFaultsEndToEnd::commandsLeaveDataFile()
+{
+    const QString data = programDir_.filePath("ZELQ.dat");
+    const QString log = confFolder() + "/editor.log";
+    const QString editor = confFolder() + "/editor.sh";
+    QVERIFY(
+        writeFile(editor, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(log).toUtf8()));
+    QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(writeFile(confPath(), "[Start]\nEditor=" + QFile::encodeName(editor) + "\n"));
+    QFile::remove(log);
+    for (const QString &t : temporaries(confFolder()))
+        QFile::remove(confFolder() + "/" + t);
+
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(data).constData(), &before), 0);
+    const QByteArray bytes = readFile(data);
+    const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    QVERIFY(fd >= 0);
+    inotify_add_watch(fd, QFile::encodeName(programDir_.path()).constData(),
+                      IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM
+                          | IN_MOVED_TO);
+    QThread::msleep(20);
+
+    QVERIFY(start());
+    // Edit Data with the stand-in, Update Data.
+    QVERIFY(keys({"ctrl+e"}));
+    QVERIFY(waitFor([&] { return readFile(log) == (data + "\n").toUtf8(); }));
+    QVERIFY(keys({"ctrl+u"}));
+    // The zone dialog, left by its Cancel button (Escape closes nothing there).
+    QVERIFY(keys({"ctrl+l"}));
+    auto zone = dialog("Dorvik Local Time Details");
+    QVERIFY2(zone, "Ctrl+L showed no zone dialog");
+    const QPoint cancel = vintora::twipsRect(2280, 960, 1095, 375).center();
+    QVERIFY(x_.run("xdotool",
+                   {"mousemove", "--window", QString::number(*zone), QString::number(cancel.x()),
+                    QString::number(cancel.y()), "click", "1"}));
+    QVERIFY(x_.waitUntilGone("Dorvik Local Time Details", 5000));
+    // Auto DST asked twice: Yes (Return), then No (Escape).
+    for (const char *answer : {"Return", "Escape"}) {
+        QVERIFY(x_.activate(window_));
+        QVERIFY(keys({"ctrl+d"}));
+        auto box = dialog("Vintora");
+        QVERIFY2(box, "Ctrl+D asked nothing");
+        QVERIFY(x_.activate(*box));
+        QVERIFY(keys({answer}));
+        QVERIFY(
+            waitFor([&] { return x_.findWindows("Vintora", process_->processId()).size() == 1; }));
+    }
+    // Single and Full, On Top on and off.
+    QVERIFY(x_.activate(window_));
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return x_.frameGeometry(window_)->size() == Single; }));
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return x_.frameGeometry(window_)->size() == Full; }));
+    QVERIFY(keys({"ctrl+t"}));
+    QVERIFY(waitFor([&] { return above(); }));
+    QVERIFY(keys({"ctrl+t"}));
+    QVERIFY(waitFor([&] { return !above(); }));
+    // Help, shut by Escape.
+    QVERIFY(keys({"F1"}));
+    auto help = dialog("Vintora Help");
+    QVERIFY2(help, "F1 opened no help window");
+    QVERIFY(x_.activate(*help));
+    QVERIFY(keys({"Escape"}));
+    QVERIFY(x_.waitUntilGone("Vintora Help", 5000));
+    // About, its Information screen, and out of both.
+    QVERIFY(x_.activate(window_));
+    QVERIFY(keys({"alt+h", "a"}));
+    auto about = dialog("About Vintora");
+    QVERIFY2(about, "Help > About showed nothing");
+    QVERIFY(x_.activate(*about));
+    QVERIFY(keys({"Tab", "space"}));
+    auto info = dialog("Vintora Information");
+    QVERIFY2(info, "Information showed nothing");
+    QVERIFY(x_.activate(*info));
+    QVERIFY(keys({"Return"}));
+    QVERIFY(x_.waitUntilGone("Vintora Information", 5000));
+    QVERIFY(x_.activate(*about));
+    QVERIFY(keys({"shift+Tab", "space"})); // OK; Information still has the focus
+    QVERIFY(x_.waitUntilGone("About Vintora", 5000));
+    // And out.
+    QVERIFY(x_.activate(window_));
+    QVERIFY(keys({"alt+f", "x"}));
+    QCOMPARE(waitForExit(), 0);
+    QVERIFY(readFile(confPath()).contains("\nOn Top=False\n"));
+
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(data).constData(), &after), 0);
+    QCOMPARE(readFile(data), bytes);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    alignas(inotify_event) char buffer[4096];
+    QStringList events;
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (e->len && QByteArray(e->name) == "ZELQ.dat")
+                events << QString::number(e->mask, 16);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    ::close(fd);
+    QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));
+}
+
+int main(int argc, char **argv)
+{
+    XSession x;
+    QString error;
+    if (!x.start(&error)) {
+        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestFaultsEndToEnd test(x);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults_e2e.moc"
