@@ -210,6 +210,24 @@ std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
     return lines.join('\n');
 }
 
+namespace {
+
+// Makes folder and any missing folder above it, readable by this user alone, as the XDG
+// rules ask of the folders a program creates for its settings.
+bool makePrivateFolders(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !makePrivateFolders(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0
+        || (errno == EEXIST && QFileInfo(folder).isDir());
+}
+
+} // namespace
+
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
     // Qt's own writers report success for a file cut short (QSaveFile and QSettings both,
@@ -224,7 +242,7 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     if (info.isSymLink() && info.exists())
         target = info.canonicalFilePath(); // a linked settings file is written where it is
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolders(folder)) {
         *error =
             QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
         return false;

@@ -738,8 +738,13 @@ void TestFaults::configFolderMissing()
         w->Combo1[0]->setEditText("Tokyo");
         exitWindow(*w);
     }
-    // The folders are made at shutdown, and the next run finds its settings there.
+    // The folders are made at shutdown, for this user alone, and the next run finds its
+    // settings there.
     QVERIFY(boxes_->texts.isEmpty());
+    for (QString made = folder + "/ZELQ"; made != dir_->path(); made = QFileInfo(made).path())
+        QCOMPARE(QFileInfo(made).permissions() & 0x7777,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                     | QFile::WriteUser | QFile::ExeUser);
     QVERIFY(startSection(readFile(conf)).contains("Location 1=Tokyo"));
     auto again = open();
     QCOMPARE(again->settings().state(), SettingsStore::State::Loaded);
