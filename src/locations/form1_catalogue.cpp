@@ -51,8 +51,10 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
     ParsedDataFile parsed;
     if (file.error.isEmpty())
         parsed = parseDataFile(file.bytes);
+    // "Kept" only when an earlier load read something to keep.
     warning = dataFileWarning(DataPath, file.error, parsed.report,
-                              keepOnFailure ? DataFileLoad::Update : DataFileLoad::StartUp);
+                              keepOnFailure && !catalogueUnread_ ? DataFileLoad::Update
+                                                                 : DataFileLoad::StartUp);
     // An editor that saves by delete and rename leaves a moment with no file: emptying
     // the pickers then would lose the user's four places at the next reload.
     const bool unread = !file.error.isEmpty() || parsed.report.notText;

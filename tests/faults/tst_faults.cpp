@@ -463,6 +463,14 @@ void TestFaults::unreadableDataFileKeepsPlaces()
         QCOMPARE(w->HomeDigitalTime[1]->text(), utcText(0));
         QCOMPARE(w->HomeDigitalTime[2]->text(), utcText(0));
         if (run == 1) {
+            // Update Data while the file is still unusable: nothing was loaded to keep.
+            w->mnuFileUpdate->trigger();
+            QCOMPARE(boxes_->texts.size(), 1);
+            const QString again = boxes_->texts.takeFirst();
+            boxes_->titles.clear();
+            boxes_->icons.clear();
+            QVERIFY2(again.contains("No locations are loaded") && !again.contains("kept"),
+                     qPrintable(again));
             // The file is put right and Update Data run: the stored places come back.
             if (kind == "directory")
                 QVERIFY(QDir().rmdir(dataPath()));
