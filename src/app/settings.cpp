@@ -320,7 +320,15 @@ SettingsStore SettingsStore::load(const QString &path)
     case RegularFile::Read:
         break;
     }
-    const IniParse parsed = parseIni(file.bytes, &s.entries_);
+    return fromBytes(path, file.bytes);
+}
+
+SettingsStore SettingsStore::fromBytes(const QString &path, const QByteArray &bytes)
+{
+    SettingsStore s;
+    s.path_ = path;
+    const QString where = QDir::toNativeSeparators(path);
+    const IniParse parsed = parseIni(bytes, &s.entries_);
     if (parsed == IniParse::NoScratch) {
         s.state_ = State::Untouchable;
         s.problem_ = QStringLiteral("The settings file %1 cannot be read: no temporary file "
