@@ -136,8 +136,13 @@ IniParse parseIni(const QByteArray &bytes, QMap<QString, QVariant> *entries)
     QSettings s(path, QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
         return IniParse::NotIni;
-    for (const QString &key : s.allKeys())
+    for (const QString &key : s.allKeys()) {
+        // A line without a key ("=x", or a key of slashes) reads as a name with an empty
+        // part, which QSettings refuses to write: kept, it would make every save fail.
+        if (key.split(QLatin1Char('/')).contains(QString()))
+            continue;
         entries->insert(key, s.value(key));
+    }
     return IniParse::Parsed;
 }
 

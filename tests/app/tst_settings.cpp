@@ -121,6 +121,8 @@ private slots:
     void garbageTakesDefaults();
     void writeOrderAndEncodings();
     void onTopStoredIsAboveFromTheStart();
+    void strayLinesDoNotStopSaving_data();
+    void strayLinesDoNotStopSaving();
 
     void unwritableAtShutdown_data();
     void unwritableAtShutdown();
@@ -578,6 +580,33 @@ void TestSettings::onTopStoredIsAboveFromTheStart()
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
     w.show();
     QVERIFY(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+}
+
+void TestSettings::strayLinesDoNotStopSaving_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addRow("no key in Start") << QByteArray("[Start]\n=-491505\nTop=480\n");
+    QTest::addRow("no key before a section") << QByteArray("=x\n[Start]\nTop=480\n");
+    QTest::addRow("keys of slashes") << QByteArray("[Start]\n%2F=x\n/a=1\nb/=2\nTop=480\n");
+    QTest::addRow("empty section name") << QByteArray("[]\n=z\n[Start]\nTop=480\n");
+}
+
+void TestSettings::strayLinesDoNotStopSaving()
+{
+    // A line Qt reads as an entry without a name cannot be written back: kept, it made
+    // every shutdown fail to save, for as long as the file held it.
+    QFETCH(QByteArray, text);
+    writeConf("[Other]\nwidth=3\n" + text + "Editor=gedit\n");
+    SettingsStore store = SettingsStore::load(confPath());
+    QCOMPARE(store.state(), SettingsStore::State::Loaded);
+    QCOMPARE(store.wholeNumber(keys::Top, -100000, 100000), 480);
+    QString error;
+    QVERIFY2(store.save({{keys::Top, "960"}, {keys::OnTop, "True"}}, &error), qPrintable(error));
+    const SettingsStore back = SettingsStore::load(confPath());
+    QCOMPARE(back.wholeNumber(keys::Top, -100000, 100000), 960);
+    QCOMPARE(back.flag(keys::OnTop), true);
+    QCOMPARE(back.text(keys::Editor), QString("gedit"));
+    QVERIFY2(readConf().contains("[Other]\nwidth=3"), readConf().constData());
 }
 
 void TestSettings::unwritableAtShutdown_data()
