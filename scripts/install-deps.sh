@@ -11,6 +11,7 @@ packages=(
   xdg-utils
   libxcb1-dev
   xvfb openbox xdotool x11-utils faketime valgrind
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()
