@@ -51,13 +51,14 @@ $(FUZZ_BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DVINTORA_FUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 
-# Each target starts from its seed corpus (tests/fuzz/corpus, and the shipped catalogue
-# for the data file) and keeps what it finds in $(FUZZ_BUILD)/corpus; a failing input
-# is left in $(FUZZ_BUILD)/artifacts.
+# Each target starts from its seed corpus (tests/fuzz/corpus, the shipped catalogue for
+# the data file, and large inputs made by fuzz/large-seeds.py) and keeps what it finds
+# in $(FUZZ_BUILD)/corpus; a failing input is left in $(FUZZ_BUILD)/artifacts.
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/artifacts $(FUZZ_BUILD)/seeds/datafile
 	@cp resources/program/ZELQ.dat $(FUZZ_BUILD)/seeds/datafile/
+	@python3 fuzz/large-seeds.py $(FUZZ_BUILD)/seeds
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \

@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                 && key >= Qt::Key_A && key <= Qt::Key_Z;
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete)
             FUZZ_CHECK(code == 0, QStringLiteral("Tab or Delete typed %1").arg(code));
-        else if (ctrlLetter)
-            FUZZ_CHECK(code == key - Qt::Key_A + 1 && !fieldAcceptsCharacter(code),
+        else if (ctrlLetter) // its control code; of those only Ctrl+H's, Backspace, is taken
+            FUZZ_CHECK(code == key - Qt::Key_A + 1 && fieldAcceptsCharacter(code) == (code == 8),
                        QStringLiteral("Ctrl+letter typed %1").arg(code));
         else
             FUZZ_CHECK(code == (typed.isEmpty() ? 0 : typed.at(0).unicode()),
