@@ -121,8 +121,8 @@ private slots:
     void garbageTakesDefaults();
     void writeOrderAndEncodings();
     void onTopStoredIsAboveFromTheStart();
-    void strayLinesDoNotStopSaving_data();
-    void strayLinesDoNotStopSaving();
+    void strayEntriesDoNotStopSaving_data();
+    void strayEntriesDoNotStopSaving();
 
     void unwritableAtShutdown_data();
     void unwritableAtShutdown();
@@ -582,19 +582,21 @@ void TestSettings::onTopStoredIsAboveFromTheStart()
     QVERIFY(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 }
 
-void TestSettings::strayLinesDoNotStopSaving_data()
+void TestSettings::strayEntriesDoNotStopSaving_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addRow("no key in Start") << QByteArray("[Start]\n=-491505\nTop=480\n");
     QTest::addRow("no key before a section") << QByteArray("=x\n[Start]\nTop=480\n");
     QTest::addRow("keys of slashes") << QByteArray("[Start]\n%2F=x\n/a=1\nb/=2\nTop=480\n");
     QTest::addRow("empty section name") << QByteArray("[]\n=z\n[Start]\nTop=480\n");
+    // Qt writes this list back in a form it then reads as another type of list.
+    QTest::addRow("list holding a NUL") << QByteArray("[More]\n0=,\\0\n[Start]\nTop=480\n");
 }
 
-void TestSettings::strayLinesDoNotStopSaving()
+void TestSettings::strayEntriesDoNotStopSaving()
 {
-    // A line Qt reads as an entry without a name cannot be written back: kept, it made
-    // every shutdown fail to save, for as long as the file held it.
+    // An entry Qt cannot write back as it read it made every shutdown fail to save, for
+    // as long as the file held it: a line without a name is dropped, a list kept.
     QFETCH(QByteArray, text);
     writeConf("[Other]\nwidth=3\n" + text + "Editor=gedit\n");
     SettingsStore store = SettingsStore::load(confPath());
