@@ -91,7 +91,8 @@ QString textOf(const Value &v, const SettingsStore &s, const Key &k)
     return {};
 }
 
-// Every entry but the program's own keys.
+// Every entry but the program's own keys; a list of texts as a list of variants, the
+// form Qt may read it back in.
 QMap<QString, QVariant> othersOf(const QByteArray &bytes, const QList<Key> &own)
 {
     QMap<QString, QVariant> entries;
@@ -99,6 +100,14 @@ QMap<QString, QVariant> othersOf(const QByteArray &bytes, const QList<Key> &own)
     for (const Key &k : own) {
         if (k.name != keys::Editor)
             entries.remove(QString::fromLatin1(SettingsSection) + QLatin1Char('/') + k.name);
+    }
+    for (QVariant &v : entries) {
+        if (v.typeId() == QMetaType::QStringList) {
+            QVariantList list;
+            for (const QString &s : v.toStringList())
+                list.append(s);
+            v = list;
+        }
     }
     return entries;
 }
