@@ -51,22 +51,27 @@ $(FUZZ_BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DVINTORA_FUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 
-# Each target starts from its seed corpus (tests/fuzz/corpus, the shipped catalogue for
-# the data file, and large inputs made by fuzz/large-seeds.py) and keeps what it finds
-# in $(FUZZ_BUILD)/corpus; a failing input is left in $(FUZZ_BUILD)/artifacts.
+# Each target first runs once over large inputs made by fuzz/large-seeds.py, where a
+# reader that is not linear hits the timeout at once; then it fuzzes from its seed
+# corpus (tests/fuzz/corpus, and the shipped catalogue for the data file), keeping what
+# it finds in $(FUZZ_BUILD)/corpus. A failing input is left in $(FUZZ_BUILD)/artifacts.
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/artifacts $(FUZZ_BUILD)/seeds/datafile
 	@cp resources/program/ZELQ.dat $(FUZZ_BUILD)/seeds/datafile/
-	@python3 fuzz/large-seeds.py $(FUZZ_BUILD)/seeds
+	@python3 fuzz/large-seeds.py $(FUZZ_BUILD)/large
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \
+	  run() { TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/fuzz/fuzz_$$t $(FUZZ_FLAGS) \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- "$$@" 2>$(FUZZ_BUILD)/fuzz_$$t.log || { \
+	    tail -n 60 $(FUZZ_BUILD)/fuzz_$$t.log; \
+	    echo "fuzz_$$t failed: see $(FUZZ_BUILD)/fuzz_$$t.log and $(FUZZ_BUILD)/artifacts"; exit 1; }; }; \
+	  echo "== fuzz_$$t over large inputs"; \
+	  run -runs=0 $(FUZZ_BUILD)/large/$$t; \
+	  grep -E '^stat::(slowest_unit_time_sec|peak_rss_mb)' $(FUZZ_BUILD)/fuzz_$$t.log || true; \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
-	  TMPDIR=$(FUZZ_TMPDIR) $(FUZZ_BUILD)/fuzz/fuzz_$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
-	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
-	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t $(FUZZ_BUILD)/seeds/$$t \
-	    2>$(FUZZ_BUILD)/fuzz_$$t.log || { tail -n 60 $(FUZZ_BUILD)/fuzz_$$t.log; \
-	    echo "fuzz_$$t failed: see $(FUZZ_BUILD)/fuzz_$$t.log and $(FUZZ_BUILD)/artifacts"; exit 1; }; \
+	  run -max_total_time=$(FUZZ_SECONDS) \
+	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \
 	  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' $(FUZZ_BUILD)/fuzz_$$t.log || true; \
 	done
 

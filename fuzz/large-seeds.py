@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the large seeds of the fuzz targets into a folder per target under the folder
+"""Writes large inputs for the fuzz targets into a folder per target under the folder
 given: inputs near the megabyte the fuzzers allow, of the shapes where a reader that is
 not linear in its input would show it. Generated, so that the repository keeps only
 small files."""
