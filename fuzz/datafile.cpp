@@ -16,10 +16,9 @@ namespace {
 
 bool sameReport(const DataFileReport &a, const DataFileReport &b)
 {
-    return a.notText == b.notText && a.incompleteLine == b.incompleteLine
-           && a.leftOut == b.leftOut && a.badNumberLines == b.badNumberLines
-           && a.longNameLines == b.longNameLines && a.openQuoteLine == b.openQuoteLine
-           && a.openQuoteField == b.openQuoteField;
+    return a.notText == b.notText && a.incompleteLine == b.incompleteLine && a.leftOut == b.leftOut
+           && a.badNumberLines == b.badNumberLines && a.longNameLines == b.longNameLines
+           && a.openQuoteLine == b.openQuoteLine && a.openQuoteField == b.openQuoteField;
 }
 
 // Lines as the reader counts them: CR LF, LF and CR each end one.
@@ -83,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int lines = lineCount(bytes);
     checkLines(r.badNumberLines, lines, "bad number");
     checkLines(r.longNameLines, lines, "long name");
-    FUZZ_CHECK(r.incompleteLine >= 0 && r.incompleteLine <= lines, QString::number(r.incompleteLine));
+    FUZZ_CHECK(r.incompleteLine >= 0 && r.incompleteLine <= lines,
+               QString::number(r.incompleteLine));
     FUZZ_CHECK(r.openQuoteLine >= 0 && r.openQuoteLine <= lines, QString::number(r.openQuoteLine));
     FUZZ_CHECK(r.openQuoteField >= 0 && r.openQuoteField <= 2, QString::number(r.openQuoteField));
     const auto longNames = std::count_if(t.LocName.cbegin(), t.LocName.cend(),
@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The pickers' list: every name of the table once per record, nothing else.
     QStringList listed = sortedNames(t);
     QStringList names = t.LocName.mid(0, n);
-    FUZZ_CHECK(listed.size() == n, QStringLiteral("%1 names listed of %2").arg(listed.size()).arg(n));
+    FUZZ_CHECK(listed.size() == n,
+               QStringLiteral("%1 names listed of %2").arg(listed.size()).arg(n));
     std::sort(listed.begin(), listed.end());
     std::sort(names.begin(), names.end());
     FUZZ_CHECK(listed == names, QStringLiteral("the list is not the table's names"));

@@ -12,7 +12,7 @@
 #define FUZZ_CHECK(cond, what)                                                                     \
     do {                                                                                           \
         if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "%s:%d: property broken: %s\n  (%s)\n", __FILE__, __LINE__,     \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n  (%s)\n", __FILE__, __LINE__,       \
                          qPrintable(QString(what)), #cond);                                        \
             std::abort();                                                                          \
         }                                                                                          \

@@ -34,15 +34,12 @@ QList<Key> startUpKeys()
     constexpr std::int32_t Edge = 32767 * 15; // a 16-bit pixel coordinate, in twips
     constexpr auto Min32 = std::numeric_limits<std::int32_t>::min();
     constexpr auto Max32 = std::numeric_limits<std::int32_t>::max();
-    QList<Key> k {{keys::AutoDst, Kind::Flag, true},
-                  {keys::OnTop, Kind::Flag, false},
-                  {keys::Large, Kind::Flag, false},
-                  {keys::Top, Kind::Whole, 0, -Edge, Edge},
-                  {keys::Left, Kind::Whole, 0, -Edge, Edge},
-                  {keys::Editor, Kind::Text, QString()},
-                  {keys::Dst0, Kind::Flag, false},
-                  {keys::Dst0Bias, Kind::Whole, 0, Min32, Max32},
-                  {keys::UtcOffset, Kind::Number, 0.0}};
+    QList<Key> k {
+        {keys::AutoDst, Kind::Flag, true},         {keys::OnTop, Kind::Flag, false},
+        {keys::Large, Kind::Flag, false},          {keys::Top, Kind::Whole, 0, -Edge, Edge},
+        {keys::Left, Kind::Whole, 0, -Edge, Edge}, {keys::Editor, Kind::Text, QString()},
+        {keys::Dst0, Kind::Flag, false},           {keys::Dst0Bias, Kind::Whole, 0, Min32, Max32},
+        {keys::UtcOffset, Kind::Number, 0.0}};
     for (int n = 1; n <= 4; ++n) {
         k.append({keys::location(n), Kind::Text, QString()}); // the picker's first entry
         k.append({keys::dst(n), Kind::Whole, 0, 0, 2});
@@ -141,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const Key &k : own) {
         first.append(read(store, k));
         if (store.state() == SettingsStore::State::Corrupt)
-            FUZZ_CHECK(!store.contains(k.name), k.name + QStringLiteral(" read from a corrupt file"));
+            FUZZ_CHECK(!store.contains(k.name),
+                       k.name + QStringLiteral(" read from a corrupt file"));
         // Shutdown writes every key but the editor, which only the user writes.
         if (k.name != keys::Editor)
             written.append({k.name, textOf(first.last(), store, k)});

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case Variant::Kind::Integer:
         FUZZ_CHECK(n && *v.toNumber() == *n && *n == std::trunc(*n),
                    QStringLiteral("integer kept otherwise"));
-        FUZZ_CHECK(variantFromField(v.toText()) == v, QStringLiteral("integer text reads back otherwise"));
+        FUZZ_CHECK(variantFromField(v.toText()) == v,
+                   QStringLiteral("integer text reads back otherwise"));
         break;
     case Variant::Kind::Double: {
         FUZZ_CHECK(n && *v.toNumber() == *n, QStringLiteral("double kept otherwise"));
