@@ -14,6 +14,8 @@ packages=(
   # the Debian package (CPack reads the libraries' symbol files) and the checks of
   # what it installs
   dpkg-dev file desktop-file-utils appstream man-db strace util-linux gzip
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes, and the symbolizer
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -51,6 +51,29 @@ QByteArray escapedOwnKey(const QString &key)
     return key.toLatin1().replace(' ', "%20");
 }
 
+// A list of texts may come back from the file as a list of variants holding the same
+// texts ("a, @String(\\0)" is read so, and QSettings writes a list with a NUL that way).
+QVariant comparable(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QStringList)
+        return v;
+    QVariantList list;
+    for (const QString &s : v.toStringList())
+        list.append(s);
+    return list;
+}
+
+bool sameEntries(const QMap<QString, QVariant> &a, const QMap<QString, QVariant> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend(); ++i, ++j) {
+        if (i.key() != j.key() || comparable(i.value()) != comparable(j.value()))
+            return false;
+    }
+    return true;
+}
+
 const QString &leaveAlone()
 {
     static const QString s = QStringLiteral(
@@ -136,8 +159,13 @@ IniParse parseIni(const QByteArray &bytes, QMap<QString, QVariant> *entries)
     QSettings s(path, QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
         return IniParse::NotIni;
-    for (const QString &key : s.allKeys())
+    for (const QString &key : s.allKeys()) {
+        // A line without a key ("=x", or a key of slashes) reads as a name with an empty
+        // part, which QSettings refuses to write: kept, it would make every save fail.
+        if (key.split(QLatin1Char('/')).contains(QString()))
+            continue;
         entries->insert(key, s.value(key));
+    }
     return IniParse::Parsed;
 }
 
@@ -164,7 +192,7 @@ std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
     const QByteArray written = f.readAll();
     // QSettings does not notice a file cut short: what it wrote must read back whole.
     QMap<QString, QVariant> back;
-    if (parseIni(written, &back) != IniParse::Parsed || back != entries)
+    if (parseIni(written, &back) != IniParse::Parsed || !sameEntries(back, entries))
         return std::nullopt;
     QList<QByteArray> lines = written.split('\n');
 
@@ -338,7 +366,15 @@ SettingsStore SettingsStore::load(const QString &path)
     case RegularFile::Read:
         break;
     }
-    const IniParse parsed = parseIni(file.bytes, &s.entries_);
+    return fromBytes(path, file.bytes);
+}
+
+SettingsStore SettingsStore::fromBytes(const QString &path, const QByteArray &bytes)
+{
+    SettingsStore s;
+    s.path_ = path;
+    const QString where = QDir::toNativeSeparators(path);
+    const IniParse parsed = parseIni(bytes, &s.entries_);
     if (parsed == IniParse::NoScratch) {
         s.state_ = State::Untouchable;
         s.problem_ = QStringLiteral("The settings file %1 cannot be read: no temporary file "

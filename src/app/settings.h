@@ -89,6 +89,9 @@ public:
     // like any file from outside: only a regular file of bounded size is opened, and a
     // FIFO never makes the read wait.
     static SettingsStore load(const QString &path);
+    // The store that bytes, read from the settings file at path, make: what load() does
+    // once it has the file's bytes. Nothing is read or written at path.
+    static SettingsStore fromBytes(const QString &path, const QByteArray &bytes);
     // The store of this user: load(settingsFilePath()).
     static SettingsStore open();
 

@@ -121,6 +121,8 @@ private slots:
     void garbageTakesDefaults();
     void writeOrderAndEncodings();
     void onTopStoredIsAboveFromTheStart();
+    void strayEntriesDoNotStopSaving_data();
+    void strayEntriesDoNotStopSaving();
 
     void unwritableAtShutdown_data();
     void unwritableAtShutdown();
@@ -578,6 +580,42 @@ void TestSettings::onTopStoredIsAboveFromTheStart()
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
     w.show();
     QVERIFY(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+}
+
+void TestSettings::strayEntriesDoNotStopSaving_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("list"); // what More/0 holds afterwards
+    QTest::addRow("no key in Start") << QByteArray("[Start]\n=-491505\nTop=480\n") << QStringList();
+    QTest::addRow("no key before a section")
+        << QByteArray("=x\n[Start]\nTop=480\n") << QStringList();
+    QTest::addRow("keys of slashes")
+        << QByteArray("[Start]\n%2F=x\n/a=1\nb/=2\nTop=480\n") << QStringList();
+    QTest::addRow("empty section name")
+        << QByteArray("[]\n=z\n[Start]\nTop=480\n") << QStringList();
+    // Qt writes this list back in a form it then reads as another type of list.
+    QTest::addRow("list holding a NUL") << QByteArray("[More]\n0=,\\0\n[Start]\nTop=480\n")
+                                        << QStringList {QString(), QString(QChar(0))};
+}
+
+void TestSettings::strayEntriesDoNotStopSaving()
+{
+    // An entry Qt cannot write back as it read it made every shutdown fail to save, for
+    // as long as the file held it: a line without a name is dropped, a list kept.
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, list);
+    writeConf("[Other]\nwidth=3\n" + text + "Editor=gedit\n");
+    SettingsStore store = SettingsStore::load(confPath());
+    QCOMPARE(store.state(), SettingsStore::State::Loaded);
+    QCOMPARE(store.wholeNumber(keys::Top, -100000, 100000), 480);
+    QString error;
+    QVERIFY2(store.save({{keys::Top, "960"}, {keys::OnTop, "True"}}, &error), qPrintable(error));
+    const SettingsStore back = SettingsStore::load(confPath());
+    QCOMPARE(back.wholeNumber(keys::Top, -100000, 100000), 960);
+    QCOMPARE(back.flag(keys::OnTop), true);
+    QCOMPARE(back.text(keys::Editor), QString("gedit"));
+    QVERIFY2(readConf().contains("[Other]\nwidth=3"), readConf().constData());
+    QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value("More/0").toStringList(), list);
 }
 
 void TestSettings::unwritableAtShutdown_data()

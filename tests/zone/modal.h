@@ -15,7 +15,7 @@
 template <typename W, typename F>
 void whenModal(F act)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(qApp); // a test that ends before it gives up does not leak it
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, act, tries]() mutable {
         W *w = qobject_cast<W *>(QApplication::activeModalWidget());

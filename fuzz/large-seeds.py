@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Writes large inputs for the fuzz targets into a folder per target under the folder
+given: inputs near the megabyte the fuzzers allow, of the shapes where a reader that is
+not linear in its input would show it. Generated, so that the repository keeps only
+small files."""
+import os
+import sys
+
+out = sys.argv[1]
+MB = 1 << 20
+
+seeds = {
+    "datafile": {
+        "blank-lines": b"Paris,60,60\r\n" + b"\r\n" * (MB // 2 - 16) + b"Oslo,60,60",
+        "blanks": b"Paris,60,60\r\n" + b" \t" * (MB // 2 - 16) + b"Oslo,60,60\r\n",
+        "huge-name": b'"' + b"Name, " * (MB // 6 - 4) + b'",0,0\r\n',
+        "open-quote": b'Paris,60,60\r\n"' + b"x,\r\n" * (MB // 4 - 8),
+        "many-records": b"".join(b"Place %d,%d,60\r\n" % (i, i % 1440 - 720)
+                                 for i in range(40000)),
+        "many-fields": b",\r\n" * (MB // 3),
+    },
+    "settings": {
+        "huge-value.conf": b"[Start]\nTop=480\nLocation%201=" + b"a" * (MB - 64) + b"\n",
+        "many-keys.conf": b"[Start]\n" + b"".join(b"k%d=v\n" % i for i in range(60000)),
+        "many-sections.conf": b"".join(b"[s%d]\nx=1\n" % i for i in range(40000))
+        + b"[Start]\nTop=480\n",
+    },
+    "localzone": {
+        "long-digits": b"1" * MB,
+        "long-fraction": b"0." + b"0" * (MB - 8) + b"1e5",
+        "long-blanks": b" " * (MB - 4) + b"-300",
+    },
+    "variant": {
+        "long-digits": b"1" * MB,
+        "long-fraction": b"-0." + b"0" * (MB - 8) + b"1",
+        "long-blanks": b" " * (MB - 4) + b"60",
+    },
+}
+
+for target, files in seeds.items():
+    folder = os.path.join(out, target)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data[:MB])
