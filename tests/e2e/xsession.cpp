@@ -103,7 +103,7 @@ bool XSession::start(QString *error)
         *error = QStringLiteral("openbox does not start: ") + wm->errorString();
         return false;
     }
-    if (!waitForWindowManager(10000)) {
+    if (!waitForWindowManager(30000)) {
         *error = QStringLiteral("openbox did not take over the display");
         return false;
     }
