@@ -1,5 +1,7 @@
 #include "xsession.h"
 
+#include <cstdio>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
@@ -51,14 +53,35 @@ XSession::XSession() = default;
 
 XSession::~XSession()
 {
+    stopAll();
+}
+
+bool XSession::start(QString *error)
+{
+    // A loaded machine has been seen to keep openbox from its display for half a minute
+    // now and then: such a session is ended and started afresh, twice at most.
+    for (int attempt = 1;; ++attempt) {
+        if (startOnce(error))
+            return true;
+        stopAll();
+        if (attempt == 3)
+            return false;
+        std::fprintf(stderr, "X session, attempt %d: %s; starting again\n", attempt,
+                     qPrintable(*error));
+    }
+}
+
+void XSession::stopAll()
+{
     // The programs first, the window manager next, the server last.
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
         (*it)->kill();
         (*it)->waitForFinished(3000);
     }
+    processes_.clear();
 }
 
-bool XSession::start(QString *error)
+bool XSession::startOnce(QString *error)
 {
     if (!home_.isValid()) {
         *error = QStringLiteral("no temporary folder for the session");
@@ -104,7 +127,8 @@ bool XSession::start(QString *error)
         return false;
     }
     if (!waitForWindowManager(30000)) {
-        *error = QStringLiteral("openbox did not take over the display");
+        *error = QStringLiteral("openbox did not take over the display: ")
+            + QString::fromLocal8Bit(wm->readAllStandardError()).trimmed();
         return false;
     }
     if (!waitForManagedWindow(20000)) {

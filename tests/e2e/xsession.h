@@ -67,6 +67,8 @@ public:
     std::optional<QString> property(quint32 window, const QString &name) const;
 
 private:
+    bool startOnce(QString *error);
+    void stopAll();
     bool waitForWindowManager(int timeoutMs) const;
     bool waitForManagedWindow(int timeoutMs);
 
