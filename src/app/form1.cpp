@@ -258,6 +258,8 @@ void Form1::Form_Load()
         showWarning(this, settings_.problem());
 
     applyView(SingleView);
+    // Sized by the frame before it is placed and shown: it maps once, at its size.
+    outerSize_->learnFrame();
 
     // An edge stored as 0 centres the window on that axis of the screen, in twips.
     const int width = SingleView ? SingleWidth : FullWidth;
@@ -269,7 +271,7 @@ void Form1::Form_Load()
         if (left == 0)
             left = pixelsToTwips(r.x()) + (pixelsToTwips(r.width()) - width) / 2;
     }
-    move(twipsToPixels(left), twipsToPixels(top));
+    outerSize_->moveOuter(QPoint(twipsToPixels(left), twipsToPixels(top)));
 
     applyOnTop(mnuViewOnTop->isChecked());
 
