@@ -20,23 +20,28 @@ void drawLine(QImage &image, QPointF a, QPointF b, QRgb colour)
     const int w = image.width(), h = image.height();
     auto *bits = reinterpret_cast<QRgb *>(image.bits());
     const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
-    auto plot = [&](double x, double y) {
-        const int px = int(std::floor(x)), py = int(std::floor(y));
-        if (px >= 0 && py >= 0 && px < w && py < h)
-            bits[py * stride + px] = colour;
-    };
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const bool alongX = std::fabs(dx) >= std::fabs(dy);
     const double from = alongX ? a.x() : a.y(), to = alongX ? b.x() : b.y();
     const double length = alongX ? dx : dy;
-    const int first = int(std::floor(std::min(from, to)));
-    const int last = int(std::floor(std::max(from, to)));
+    const double start = alongX ? a.y() : a.x(), across = alongX ? dy : dx;
+    const int mainSize = alongX ? w : h, crossSize = alongX ? h : w;
+    // Pixels off the image along the line's own axis are never plotted: skip them.
+    const int first = std::max(int(std::floor(std::min(from, to))), 0);
+    const int last = std::min(int(std::floor(std::max(from, to))), mainSize - 1);
     for (int i = first; i <= last; ++i) {
         const double t = length == 0 ? 0 : std::clamp((i + 0.5 - from) / length, 0.0, 1.0);
+        const double other = start + t * across;
+        // floor() of a value that is not negative is its truncation.
+        if (other < 0)
+            continue;
+        const int o = int(other);
+        if (o >= crossSize)
+            continue;
         if (alongX)
-            plot(i + 0.5, a.y() + t * dy);
+            bits[o * stride + i] = colour;
         else
-            plot(a.x() + t * dx, i + 0.5);
+            bits[i * stride + o] = colour;
     }
 }
 
