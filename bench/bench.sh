@@ -116,6 +116,27 @@ for ((r = 0; r < runs; r++)); do
   session_run xclock xclock -update 1
 done
 
+# Idle instructions, which unlike CPU time do not depend on what else the machine runs:
+# each program under callgrind, counted for BENCH_IDLE_SECONDS once it has settled.
+if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; then
+  note "idle instructions under callgrind (program, floor; $((2 * (20 + idle))) s)"
+  for who in program floor; do
+    rm -rf "$work/.config"
+    if [ $who = program ]; then cmd=("$bin/zelq"); else cmd=("$bin/bench_floor" "$bin/ZELQ.dat"); fi
+    LC_ALL=en_GB.UTF-8 TZ=Europe/Berlin valgrind --tool=callgrind --instr-atstart=no \
+      --callgrind-out-file="$work/idle.cg" "${cmd[@]}" >/dev/null 2>&1 &
+    pid=$!
+    sleep 20
+    callgrind_control -i on "$pid" >/dev/null
+    sleep "$idle"
+    callgrind_control -i off "$pid" >/dev/null
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$work/idle.cg")
+    add "${who}_idle_ir" "$(awk -v t="$total" -v s="$idle" 'BEGIN { printf "%.0f", t * 60 / s }')"
+  done
+fi
+
 # --- the catalogue --------------------------------------------------------------------
 note "the location catalogue"
 offscreen "$bin/bench_catalogue" >"$work/catalogue" 2>/dev/null
@@ -172,6 +193,8 @@ row "whole paints in the first 1.5 s" program_whole floor_whole "" %.0f
 row "resizes after mapping" program_resizes floor_resizes "" %.0f
 row "resident memory at 10 s, MiB" program_rss floor_rss 1.1
 row "idle CPU, ms a minute" program_idle floor_idle 0.8
+[ -s "$work/program_idle_ir" ] &&
+  row "idle instructions a minute" program_idle_ir floor_idle_ir "" %.0f
 row "xclock -update 1: idle CPU, ms/min" xclock_idle "" ""
 row "xclock: resident memory, MiB" xclock_rss "" ""
 awk -v l="$load" 'BEGIN { printf "| %-34s | %-26s | %-26s | %5s | %-6s | %-6s |\n",

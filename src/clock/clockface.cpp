@@ -65,34 +65,64 @@ void ClockFace::resizeEvent(QResizeEvent *)
     fitImage();
 }
 
-void ClockFace::fitImage()
+bool ClockFace::fitImage()
 {
     // Widgets that are not shown yet get no resize event, so the drawing calls this too.
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = size() * dpr;
     if (image_.size() == pixels && image_.devicePixelRatio() == dpr)
-        return;
+        return false;
     image_ = QImage(pixels, QImage::Format_RGB32);
     image_.setDevicePixelRatio(dpr);
     image_.fill(background_);
+    return true;
 }
 
 void ClockFace::Cls()
 {
     fitImage();
     image_.fill(background_);
+    drawn_.reset();
     update();
 }
 
 void ClockFace::drawFace(const FaceSegments &segments)
 {
-    fitImage();
+    const bool refitted = fitImage();
     image_.fill(background_);
     const qreal dpr = image_.devicePixelRatio();
     for (const Segment &s : segments)
         drawLine(image_, twipsToPixels(s.x1, s.y1) * dpr, twipsToPixels(s.x2, s.y2) * dpr,
                  qRgb(0, 0, 0));
-    update();
+    // The image is drawn whole, but only the segments that moved change pixels on
+    // screen: from one second to the next, the second hand alone.
+    if (refitted || !drawn_) {
+        update();
+    } else {
+        QRect changed;
+        for (int i = 0; i < FaceSegmentCount; ++i)
+            if (!sameSegment(segments[i], (*drawn_)[i]))
+                changed |= segmentBounds(segments[i]) | segmentBounds((*drawn_)[i]);
+        if (!changed.isEmpty())
+            update(changed);
+    }
+    drawn_ = segments;
+}
+
+bool ClockFace::sameSegment(const Segment &a, const Segment &b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+QRect ClockFace::segmentBounds(const Segment &s) const
+{
+    // In logical pixels, widened by a pixel each way for the pixel a coordinate falls in.
+    const QPointF a = twipsToPixels(s.x1, s.y1), b = twipsToPixels(s.x2, s.y2);
+    const int left = int(std::floor(std::min(a.x(), b.x()))) - 1;
+    const int top = int(std::floor(std::min(a.y(), b.y()))) - 1;
+    const int right = int(std::ceil(std::max(a.x(), b.x()))) + 1;
+    const int bottom = int(std::ceil(std::max(a.y(), b.y()))) + 1;
+    return QRect(QPoint(left, top), QPoint(right, bottom)) & rect();
 }
 
 void ClockFace::paintEvent(QPaintEvent *event)
