@@ -127,9 +127,9 @@ if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; th
       --callgrind-out-file="$work/idle.cg" "${cmd[@]}" >/dev/null 2>&1 &
     pid=$!
     sleep 20
-    callgrind_control -i on "$pid" >/dev/null
+    callgrind_control -i on "$pid" >/dev/null 2>&1
     sleep "$idle"
-    callgrind_control -i off "$pid" >/dev/null
+    callgrind_control -i off "$pid" >/dev/null 2>&1
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$work/idle.cg")

@@ -103,11 +103,19 @@ int main(int argc, char **argv)
             if (map_ms < 0 && !m->override_redirect) {
                 map_ms = at;
                 frame = m->window;
+                /* The size it maps at, against which later sizes count as resizes. */
+                xcb_get_geometry_reply_t *g =
+                    xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), NULL);
+                if (g) {
+                    frame_w = g->width;
+                    frame_h = g->height;
+                    free(g);
+                }
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const xcb_configure_notify_event_t *n = (const xcb_configure_notify_event_t *)e;
             if (n->window == frame) {
-                if ((frame_w || frame_h) && (n->width != frame_w || n->height != frame_h))
+                if (n->width != frame_w || n->height != frame_h)
                     ++resizes;
                 frame_w = n->width;
                 frame_h = n->height;
