@@ -258,8 +258,6 @@ void Form1::Form_Load()
         showWarning(this, settings_.problem());
 
     applyView(SingleView);
-    // Sized by the frame before it is placed and shown: it maps once, at its size.
-    outerSize_->learnFrame();
 
     // An edge stored as 0 centres the window on that axis of the screen, in twips.
     const int width = SingleView ? SingleWidth : FullWidth;
@@ -310,6 +308,10 @@ void Form1::Form_Load()
                       settings_.text(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
         DST[n]->setValue(settings_.wholeNumber(keys::dst(n), 0, 2).value_or(0));
     }
+
+    // Sized by the frame before it is shown, so that it maps once, at its size; last,
+    // since the native window is made here and is slower to fill than a widget alone.
+    outerSize_->learnFrame();
 
     Busy = false;
     keepTimerInPhase(true);

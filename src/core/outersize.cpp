@@ -131,11 +131,14 @@ bool FixedOuterSize::learnFrame()
         return false;
     extentsAtom_ = internAtom(x11Connection(), "_NET_FRAME_EXTENTS");
     applyFrame(*frame);
+    if (corner_)
+        moveOuter(*corner_);
     return true;
 }
 
 void FixedOuterSize::moveOuter(QPoint corner)
 {
+    corner_ = corner;
     // Once the native window exists, move() counts from the frame Qt knows, which may
     // still be none; the client area is placed inside the frame learned instead.
     if (extentsAtom_ != 0 && !window_->isVisible())

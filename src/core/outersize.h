@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include <optional>
+
 class QWidget;
 
 namespace vintora {
@@ -23,13 +25,13 @@ public:
     void setOuterSize(QSize outer, QSize leastClient = {});
     QSize outerSize() const { return outer_; }
 
-    // Before the window first shows and before it is placed: asks the window manager for
+    // Before the window first shows: asks the window manager for
     // the frame it will draw and sizes the client area by it, so that the window maps
     // at its size. False off X11 or where the window manager gives no answer; the size
     // is then set again once the frame shows.
     bool learnFrame();
     // Places the window's outer top-left corner, frame included, as move() does for a
-    // window whose frame is not known yet.
+    // window whose frame is not known yet; learnFrame() keeps the corner.
     void moveOuter(QPoint corner);
 
 protected:
@@ -45,6 +47,8 @@ private:
     QMargins applied_ {-1, -1, -1, -1};
     // _NET_FRAME_EXTENTS, once the window manager has answered learnFrame().
     quint32 extentsAtom_ = 0;
+    // The outer corner last asked for, which learnFrame() puts the frame at.
+    std::optional<QPoint> corner_;
 };
 
 } // namespace vintora
