@@ -1,6 +1,7 @@
 # make run    installs what is missing, builds, starts the program
 # make test   installs what is missing, builds, runs every test
-# make bench  builds and runs the benchmarks (not part of the tests)
+# make bench  builds and runs the benchmarks as one table (not part of the tests);
+#             BENCH_RUNS=5 BENCH_IDLE_SECONDS=60 by default
 # make package      builds the Debian package into build/package/
 # make screenshots  takes packaging/screenshot.png from the real program under Xvfb
 # make sanitize  builds and runs every test with ASan and UBSan (build-asan)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace vintora;
@@ -62,6 +63,18 @@ QByteArray blankRun()
     while (b.size() < 600 * 1024)
         b += one;
     return b + QByteArray(300000, '\n') + "Last,0,0\r\n";
+}
+
+// A file of about `size` bytes of one pathological kind: the shipped catalogue followed by
+// one long run of line ends, or a single record whose name takes the whole file.
+QByteArray blankLines(qsizetype size)
+{
+    return "First,0,0\r\n" + QByteArray(size, '\n') + "Last,0,0\r\n";
+}
+
+QByteArray hugeName(qsizetype size)
+{
+    return QByteArray(size, 'n') + ",60,0\r\n";
 }
 
 } // namespace
@@ -143,5 +156,25 @@ int main(int argc, char *argv[])
     std::printf("  parseDataFile                          %8.1f ms  (%.1fx plain)\n", blankParse,
         blankParse / blankPlain);
     std::printf("  ReadDataFile (+ sort, 4 pickers, box)  %8.1f ms\n", blankLoad);
+
+    // Time per byte of a file eight times larger against that of a small one: 1 for a
+    // load that is linear in the size, 8 for one that grows with its square.
+    std::printf("linear in size: ReadDataFile at 8 MB against 1 MB, time per byte (1 = linear)\n");
+    answer.start(0);
+    for (const auto &[name, make] :
+         {std::pair {"blank lines", &blankLines}, std::pair {"one huge name", &hugeName}}) {
+        double ms[2] = {};
+        const qsizetype sizes[2] = {1 << 20, 8 << 20};
+        for (int k = 0; k < 2; ++k) {
+            const QByteArray b = make(sizes[k]);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
+                return 1;
+            f.close();
+            ms[k] = medianMs([&] { w.ReadDataFile(); });
+        }
+        std::printf("  %-14s 1 MB %7.1f ms, 8 MB %7.1f ms, per byte %.2f\n", name, ms[0], ms[1],
+                    ms[1] / 8 / ms[0]);
+    }
+    answer.stop();
     return sink == 0;
 }

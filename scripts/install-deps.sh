@@ -10,7 +10,8 @@ packages=(
   fonts-liberation fonts-dejavu-core tzdata libc-bin
   xdg-utils
   libxcb1-dev
-  xvfb openbox xdotool x11-utils faketime valgrind
+  xvfb openbox xdotool x11-utils x11-apps faketime valgrind
+  libxcb-damage0-dev
   # the Debian package (CPack reads the libraries' symbol files) and the checks of
   # what it installs
   dpkg-dev file desktop-file-utils appstream man-db strace util-linux gzip

@@ -269,7 +269,7 @@ void Form1::Form_Load()
         if (left == 0)
             left = pixelsToTwips(r.x()) + (pixelsToTwips(r.width()) - width) / 2;
     }
-    move(twipsToPixels(left), twipsToPixels(top));
+    outerSize_->moveOuter(QPoint(twipsToPixels(left), twipsToPixels(top)));
 
     applyOnTop(mnuViewOnTop->isChecked());
 
@@ -308,6 +308,10 @@ void Form1::Form_Load()
                       settings_.text(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
         DST[n]->setValue(settings_.wholeNumber(keys::dst(n), 0, 2).value_or(0));
     }
+
+    // Sized by the frame before it is shown, so that it maps once, at its size; last,
+    // since the native window is made here and is slower to fill than a widget alone.
+    outerSize_->learnFrame();
 
     Busy = false;
     keepTimerInPhase(true);

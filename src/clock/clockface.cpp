@@ -20,23 +20,28 @@ void drawLine(QImage &image, QPointF a, QPointF b, QRgb colour)
     const int w = image.width(), h = image.height();
     auto *bits = reinterpret_cast<QRgb *>(image.bits());
     const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
-    auto plot = [&](double x, double y) {
-        const int px = int(std::floor(x)), py = int(std::floor(y));
-        if (px >= 0 && py >= 0 && px < w && py < h)
-            bits[py * stride + px] = colour;
-    };
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const bool alongX = std::fabs(dx) >= std::fabs(dy);
     const double from = alongX ? a.x() : a.y(), to = alongX ? b.x() : b.y();
     const double length = alongX ? dx : dy;
-    const int first = int(std::floor(std::min(from, to)));
-    const int last = int(std::floor(std::max(from, to)));
+    const double start = alongX ? a.y() : a.x(), across = alongX ? dy : dx;
+    const int mainSize = alongX ? w : h, crossSize = alongX ? h : w;
+    // Pixels off the image along the line's own axis are never plotted: skip them.
+    const int first = std::max(int(std::floor(std::min(from, to))), 0);
+    const int last = std::min(int(std::floor(std::max(from, to))), mainSize - 1);
     for (int i = first; i <= last; ++i) {
         const double t = length == 0 ? 0 : std::clamp((i + 0.5 - from) / length, 0.0, 1.0);
+        const double other = start + t * across;
+        // floor() of a value that is not negative is its truncation.
+        if (other < 0)
+            continue;
+        const int o = int(other);
+        if (o >= crossSize)
+            continue;
         if (alongX)
-            plot(i + 0.5, a.y() + t * dy);
+            bits[o * stride + i] = colour;
         else
-            plot(a.x() + t * dx, i + 0.5);
+            bits[i * stride + o] = colour;
     }
 }
 
@@ -60,34 +65,64 @@ void ClockFace::resizeEvent(QResizeEvent *)
     fitImage();
 }
 
-void ClockFace::fitImage()
+bool ClockFace::fitImage()
 {
     // Widgets that are not shown yet get no resize event, so the drawing calls this too.
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = size() * dpr;
     if (image_.size() == pixels && image_.devicePixelRatio() == dpr)
-        return;
+        return false;
     image_ = QImage(pixels, QImage::Format_RGB32);
     image_.setDevicePixelRatio(dpr);
     image_.fill(background_);
+    return true;
 }
 
 void ClockFace::Cls()
 {
     fitImage();
     image_.fill(background_);
+    drawn_.reset();
     update();
 }
 
 void ClockFace::drawFace(const FaceSegments &segments)
 {
-    fitImage();
+    const bool refitted = fitImage();
     image_.fill(background_);
     const qreal dpr = image_.devicePixelRatio();
     for (const Segment &s : segments)
         drawLine(image_, twipsToPixels(s.x1, s.y1) * dpr, twipsToPixels(s.x2, s.y2) * dpr,
                  qRgb(0, 0, 0));
-    update();
+    // The image is drawn whole, but only the segments that moved change pixels on
+    // screen: from one second to the next, the second hand alone.
+    if (refitted || !drawn_) {
+        update();
+    } else {
+        QRect changed;
+        for (int i = 0; i < FaceSegmentCount; ++i)
+            if (!sameSegment(segments[i], (*drawn_)[i]))
+                changed |= segmentBounds(segments[i]) | segmentBounds((*drawn_)[i]);
+        if (!changed.isEmpty())
+            update(changed);
+    }
+    drawn_ = segments;
+}
+
+bool ClockFace::sameSegment(const Segment &a, const Segment &b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+QRect ClockFace::segmentBounds(const Segment &s) const
+{
+    // In logical pixels, widened by a pixel each way for the pixel a coordinate falls in.
+    const QPointF a = twipsToPixels(s.x1, s.y1), b = twipsToPixels(s.x2, s.y2);
+    const int left = int(std::floor(std::min(a.x(), b.x()))) - 1;
+    const int top = int(std::floor(std::min(a.y(), b.y()))) - 1;
+    const int right = int(std::ceil(std::max(a.x(), b.x()))) + 1;
+    const int bottom = int(std::ceil(std::max(a.y(), b.y()))) + 1;
+    return QRect(QPoint(left, top), QPoint(right, bottom)) & rect();
 }
 
 void ClockFace::paintEvent(QPaintEvent *event)

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 namespace vintora {
 
 class ClockFace : public QWidget {
@@ -32,11 +34,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void fitImage();
+    // True when the image was made anew (first drawing, new size or pixel ratio).
+    bool fitImage();
+    static bool sameSegment(const Segment &a, const Segment &b);
+    QRect segmentBounds(const Segment &s) const;
 
     QRgb background_;
     int widthTwips_ = 0;
     QImage image_;
+    // The segments on the image since the last drawing; none after Cls.
+    std::optional<FaceSegments> drawn_;
 };
 
 } // namespace vintora

@@ -43,7 +43,10 @@ QString digitalText(const DateFormatter &format, DateValue t)
 QString faceDescription(DateValue t)
 {
     const DateParts p = dateParts(t);
-    return DateFormatter::hhmm(p) + QString::asprintf(":%02d", p.second);
+    const char text[9] = {char('0' + p.hour / 10),   char('0' + p.hour % 10),   ':',
+                          char('0' + p.minute / 10), char('0' + p.minute % 10), ':',
+                          char('0' + p.second / 10), char('0' + p.second % 10), 0};
+    return QString::fromLatin1(text, 8);
 }
 
 } // namespace vintora

@@ -125,6 +125,17 @@ DateFormatter::DateFormatter(const QLocale &locale)
 
 QString DateFormatter::shortDate(const DateParts &p) const
 {
+    for (const Formatted &f : recent_)
+        if (f.day == p.day && f.month == p.month && f.year == p.year)
+            return f.text;
+    Formatted &slot = recent_[next_];
+    next_ = (next_ + 1) % recent_.size();
+    slot = {p.year, p.month, p.day, format(p)};
+    return slot.text;
+}
+
+QString DateFormatter::format(const DateParts &p) const
+{
     return locale_.toString(QDate(p.year, p.month, p.day), shortFormat_);
 }
 

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -33,6 +35,8 @@ std::optional<DateValue> dateAddMinutes(DateValue d, double minutes);
 DateValue nowLocal();
 
 // "short date" of the user's locale (LC_ALL, LC_TIME, LANG) and the 24-hour "hh:mm".
+// The tick asks for the same few dates every second; the locale's formatting runs only
+// when a date is not among the last ones formatted.
 class DateFormatter {
 public:
     DateFormatter();
@@ -42,8 +46,18 @@ public:
     static QString hhmm(const DateParts &p);
 
 private:
+    struct Formatted {
+        int year = 0, month = 0, day = 0; // 0: no date held
+        QString text;
+    };
+    QString format(const DateParts &p) const;
+
     QLocale locale_;
     QString shortFormat_;
+    // Five cells span at most three dates (a day either side of the local one), and one
+    // more holds the next date while a cell passes midnight.
+    mutable std::array<Formatted, 4> recent_ {};
+    mutable std::size_t next_ = 0;
 };
 
 } // namespace vintora

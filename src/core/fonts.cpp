@@ -14,7 +14,11 @@ void installFontSubstitutes()
 
 QFont msSansSerif(bool bold)
 {
-    QFont f(QStringLiteral("MS Sans Serif"));
+    // Named by the installed families themselves: a family the database lacks sends Qt
+    // through fontconfig's fallback search before the first window can show, while the
+    // substitution only helps once that search is over.
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     f.setPointSizeF(8.25);
     f.setBold(bold);
     return f;

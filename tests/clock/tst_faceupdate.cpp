@@ -1,0 +1,93 @@
+// A shown face repaints only where a drawing changed it: every pixel that differs from
+// the drawing before lies in what the face asks Qt to repaint, so the screen never keeps
+// an old hand; and a drawing that changes nothing asks for no repaint.
+#include "clock/clockface.h"
+#include "clock/facegeometry.h"
+
+#include <QPaintEvent>
+#include <QTest>
+
+using namespace vintora;
+
+namespace {
+
+// The regions of the paint events a widget receives.
+class PaintRegions : public QObject {
+public:
+    QRegion painted;
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++events;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestFaceUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void repaintCoversEveryChange_data();
+    void repaintCoversEveryChange();
+};
+
+void TestFaceUpdate::repaintCoversEveryChange_data()
+{
+    QTest::addColumn<QTime>("before");
+    QTest::addColumn<QTime>("after");
+    QTest::addRow("a second") << QTime(12, 0, 0) << QTime(12, 0, 1);
+    QTest::addRow("second hand across 12") << QTime(7, 44, 59) << QTime(7, 45, 0);
+    QTest::addRow("minute hand moves") << QTime(10, 20, 59) << QTime(10, 21, 0);
+    QTest::addRow("midnight, every hand") << QTime(23, 59, 59) << QTime(0, 0, 0);
+    QTest::addRow("a jump of the clock") << QTime(3, 10, 20) << QTime(15, 40, 50);
+    QTest::addRow("the same time") << QTime(9, 30, 15) << QTime(9, 30, 15);
+}
+
+void TestFaceUpdate::repaintCoversEveryChange()
+{
+    QFETCH(QTime, before);
+    QFETCH(QTime, after);
+    ClockFace face(qRgb(192, 255, 255));
+    face.setGeometryTwips(0, 0, 1095, 1095);
+    face.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&face));
+
+    face.drawFace(faceSegments(1095, before.hour(), before.minute(), before.second()));
+    QCoreApplication::processEvents();
+    const QImage old = face.image().copy();
+
+    PaintRegions paints;
+    face.installEventFilter(&paints);
+    face.drawFace(faceSegments(1095, after.hour(), after.minute(), after.second()));
+    QCoreApplication::processEvents();
+    face.removeEventFilter(&paints);
+
+    const QImage now = face.image();
+    int changed = 0, missed = 0;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x)
+            if (now.pixel(x, y) != old.pixel(x, y)) {
+                ++changed;
+                missed += !paints.painted.contains(QPoint(x, y));
+            }
+    QCOMPARE(missed, 0);
+    if (before == after) {
+        QCOMPARE(changed, 0);
+        QCOMPARE(paints.events, 0);
+    } else {
+        QVERIFY(changed > 0);
+        // Less than the whole face where only the second hand moved.
+        if (before.secsTo(after) == 1 && before.minute() == after.minute())
+            QVERIFY(paints.painted.boundingRect().width() * paints.painted.boundingRect().height()
+                    < now.width() * now.height());
+    }
+}
+
+QTEST_MAIN(TestFaceUpdate)
+#include "tst_faceupdate.moc"
