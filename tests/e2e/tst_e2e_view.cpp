@@ -4,7 +4,6 @@
 // the X server: the frame's place and size, and the window manager's "above" state.
 #include "xsession.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -20,18 +18,6 @@ namespace {
 constexpr QSize Full(367, 360);   // 5500 x 5400 twips, frame included
 constexpr QSize Single(127, 192); // 1900 x 2880 twips
 constexpr uid_t Nobody = 65534;
-
-// Waits until check holds, at most timeoutMs; false when it never did.
-bool waitFor(const std::function<bool()> &check, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!check()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
 
 QByteArray readFile(const QString &path)
 {

@@ -5,6 +5,7 @@
 // that is killed first, so no server outlives a failed or timed-out run.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +78,19 @@ private:
     QString display_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
+
+// Waits until check holds, at most timeoutMs, taking events meanwhile; false when it
+// never did.
+inline bool waitFor(const std::function<bool()> &check, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
 
 // The main() of an end-to-end test: starts the session, then runs Test, made with the
 // session, in an application on the same display, so that it can grab the screen.

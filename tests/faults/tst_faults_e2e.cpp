@@ -17,7 +17,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -27,17 +26,6 @@ namespace {
 
 constexpr QSize Full(367, 360); // 5500 x 5400 twips, frame included
 constexpr QSize Single(127, 192);
-
-bool waitFor(const std::function<bool()> &check, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!check()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
 
 QByteArray readFile(const QString &path)
 {
