@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <variant>
 
 using namespace vintora;
@@ -88,25 +90,21 @@ QString textOf(const Value &v, const SettingsStore &s, const Key &k)
     return {};
 }
 
-// Every entry but the program's own keys; a list of texts as a list of variants, the
-// form Qt may read it back in.
-QMap<QString, QVariant> othersOf(const QByteArray &bytes, const QList<Key> &own)
+// Every entry but the program's own keys, by name, text and the bytes it was written as.
+QList<std::tuple<QString, std::optional<QString>, QByteArray>> othersOf(const QByteArray &bytes,
+                                                                        const QList<Key> &own)
 {
-    QMap<QString, QVariant> entries;
-    parseIni(bytes, &entries);
+    QSet<QString> ownNames;
     for (const Key &k : own) {
         if (k.name != keys::Editor)
-            entries.remove(QString::fromLatin1(SettingsSection) + QLatin1Char('/') + k.name);
+            ownNames.insert(QString::fromLatin1(SettingsSection) + QLatin1Char('/') + k.name);
     }
-    for (QVariant &v : entries) {
-        if (v.typeId() == QMetaType::QStringList) {
-            QVariantList list;
-            for (const QString &s : v.toStringList())
-                list.append(s);
-            v = list;
-        }
+    QList<std::tuple<QString, std::optional<QString>, QByteArray>> others;
+    for (const IniEntry &e : readIniText(bytes).entries) {
+        if (!ownNames.contains(e.name))
+            others.append({e.name, e.text, bytes.mid(e.begin, e.end - e.begin)});
     }
-    return entries;
+    return others;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -127,8 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes = fuzz::bytesOf(data, size);
 
     SettingsStore store = SettingsStore::fromBytes(path, bytes);
-    if (store.state() == SettingsStore::State::Untouchable)
-        return 0; // no scratch file could be written: nothing was read
     FUZZ_CHECK(store.state() == SettingsStore::State::Loaded
                    || store.state() == SettingsStore::State::Corrupt,
                QStringLiteral("state %1").arg(int(store.state())));

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "app/initext.h"
+
 #include "core/regularfile.h"
 
 #include "core/rounding.h"
@@ -8,10 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
-#include <QSettings>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -34,8 +33,8 @@ QString fullKey(const QString &key)
     return section() + QLatin1Char('/') + key;
 }
 
-// QSettings reads anything as INI text without complaint: binary data and UTF-16 come
-// back as keys of garbage. A settings file is UTF-8 text without NUL bytes.
+// Anything reads as INI text without complaint: binary data and UTF-16 come back as
+// keys of garbage. A settings file is UTF-8 text without NUL bytes.
 bool looksLikeIniText(const QByteArray &bytes)
 {
     if (bytes.contains('\0'))
@@ -45,33 +44,13 @@ bool looksLikeIniText(const QByteArray &bytes)
     return !utf8.hasError();
 }
 
-// How QSettings spells one of the program's own keys in the file (letters, digits, blanks).
-QByteArray escapedOwnKey(const QString &key)
+QString corruptProblem(const QString &where, const QString &path)
 {
-    return key.toLatin1().replace(' ', "%20");
-}
-
-// A list of texts may come back from the file as a list of variants holding the same
-// texts ("a, @String(\\0)" is read so, and QSettings writes a list with a NUL that way).
-QVariant comparable(const QVariant &v)
-{
-    if (v.typeId() != QMetaType::QStringList)
-        return v;
-    QVariantList list;
-    for (const QString &s : v.toStringList())
-        list.append(s);
-    return list;
-}
-
-bool sameEntries(const QMap<QString, QVariant> &a, const QMap<QString, QVariant> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend(); ++i, ++j) {
-        if (i.key() != j.key() || comparable(i.value()) != comparable(j.value()))
-            return false;
-    }
-    return true;
+    return QStringLiteral("The settings file %1 is not a settings file this program can read "
+                          "(it holds binary data, or text that is not UTF-8).\n\nThis run "
+                          "starts with the default settings. When it ends, the file is kept "
+                          "as %2 and a new settings file is written.")
+        .arg(where, QDir::toNativeSeparators(path + QStringLiteral(".corrupt")));
 }
 
 const QString &leaveAlone()
@@ -140,102 +119,6 @@ QString settingsFilePath()
 {
     const QString folder = userConfigFolder();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/ZELQ/ZELQ.conf");
-}
-
-IniParse parseIni(const QByteArray &bytes, QMap<QString, QVariant> *entries)
-{
-    entries->clear();
-    if (!looksLikeIniText(bytes))
-        return IniParse::NotIni;
-    // QSettings parses only files; a scratch copy of what was read and checked, so that
-    // what is parsed is what was checked.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return IniParse::NoScratch;
-    const QString path = scratch.filePath(QStringLiteral("read.conf"));
-    QString error;
-    if (!writeFileWhole(path, bytes, &error))
-        return IniParse::NoScratch;
-    QSettings s(path, QSettings::IniFormat);
-    if (s.status() != QSettings::NoError)
-        return IniParse::NotIni;
-    for (const QString &key : s.allKeys()) {
-        // A line without a key ("=x", or a key of slashes) reads as a name with an empty
-        // part, which QSettings refuses to write: kept, it would make every save fail.
-        if (key.split(QLatin1Char('/')).contains(QString()))
-            continue;
-        entries->insert(key, s.value(key));
-    }
-    return IniParse::Parsed;
-}
-
-std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
-                                    const QList<QString> &ordered)
-{
-    // QSettings does the escaping of every value and of keys it does not know; it sorts
-    // a section's keys by name, so the program's own lines are then put in their order.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return std::nullopt;
-    const QString path = scratch.filePath(QStringLiteral("write.conf"));
-    {
-        QSettings s(path, QSettings::IniFormat);
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            s.setValue(it.key(), it.value());
-        s.sync();
-        if (s.status() != QSettings::NoError)
-            return std::nullopt;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray written = f.readAll();
-    // QSettings does not notice a file cut short: what it wrote must read back whole.
-    QMap<QString, QVariant> back;
-    if (parseIni(written, &back) != IniParse::Parsed || !sameEntries(back, entries))
-        return std::nullopt;
-    QList<QByteArray> lines = written.split('\n');
-
-    // Ordered keys by section, in their order.
-    QList<QString> sections;
-    QMap<QString, QList<QString>> keysOf;
-    for (const QString &k : ordered) {
-        const QString sec = k.section(QLatin1Char('/'), 0, 0);
-        if (!keysOf.contains(sec))
-            sections.append(sec);
-        keysOf[sec].append(k.section(QLatin1Char('/'), 1));
-    }
-    for (const QString &sec : std::as_const(sections)) {
-        const QByteArray header = '[' + sec.toLatin1() + ']';
-        const qsizetype start = lines.indexOf(header);
-        if (start < 0)
-            continue;
-        qsizetype end = start + 1;
-        while (end < lines.size() && !lines[end].startsWith('['))
-            ++end;
-        QMap<QByteArray, QByteArray> own; // escaped key -> value as QSettings wrote it
-        QSet<QByteArray> wanted;
-        for (const QString &k : keysOf[sec])
-            wanted.insert(escapedOwnKey(k));
-        QList<QByteArray> rest;
-        for (qsizetype i = start + 1; i < end; ++i) {
-            const qsizetype eq = lines[i].indexOf('=');
-            const QByteArray key = eq < 0 ? QByteArray() : lines[i].left(eq);
-            if (eq >= 0 && wanted.contains(key))
-                own.insert(key, lines[i].mid(eq + 1));
-            else
-                rest.append(lines[i]);
-        }
-        QList<QByteArray> section;
-        for (const QString &k : keysOf[sec]) {
-            const auto it = own.constFind(escapedOwnKey(k));
-            if (it != own.cend())
-                section.append(k.toLatin1() + '=' + *it);
-        }
-        section += rest;
-        lines = lines.mid(0, start + 1) + section + lines.mid(end);
-    }
-    return lines.join('\n');
 }
 
 namespace {
@@ -374,24 +257,19 @@ SettingsStore SettingsStore::fromBytes(const QString &path, const QByteArray &by
     SettingsStore s;
     s.path_ = path;
     const QString where = QDir::toNativeSeparators(path);
-    const IniParse parsed = parseIni(bytes, &s.entries_);
-    if (parsed == IniParse::NoScratch) {
-        s.state_ = State::Untouchable;
-        s.problem_ = QStringLiteral("The settings file %1 cannot be read: no temporary file "
-                                    "could be written to read it.\n\n%2")
-                         .arg(where, leaveAlone());
-        return s;
-    }
-    if (parsed == IniParse::NotIni) {
+    if (!looksLikeIniText(bytes)) {
         s.state_ = State::Corrupt;
-        s.problem_ = QStringLiteral(
-                         "The settings file %1 is not a settings file this program can read "
-                         "(it holds binary data, or text that is not UTF-8).\n\nThis run starts "
-                         "with the default settings. When it ends, the file is kept as %2 and "
-                         "a new settings file is written.")
-                         .arg(where, QDir::toNativeSeparators(path + QStringLiteral(".corrupt")));
+        s.problem_ = corruptProblem(where, path);
         return s;
     }
+    IniText ini = readIniText(bytes);
+    if (!ini.wellFormed) {
+        s.state_ = State::Corrupt;
+        s.problem_ = corruptProblem(where, path);
+        return s;
+    }
+    s.bytes_ = bytes;
+    s.ini_ = std::move(ini);
     s.state_ = State::Loaded;
     return s;
 }
@@ -401,23 +279,21 @@ SettingsStore SettingsStore::open()
     return load(settingsFilePath());
 }
 
+const IniEntry *SettingsStore::entry(const QString &key) const
+{
+    return findIniEntry(ini_, fullKey(key));
+}
+
 bool SettingsStore::contains(const QString &key) const
 {
-    return entries_.contains(fullKey(key));
+    return entry(key) != nullptr;
 }
 
 std::optional<QString> SettingsStore::text(const QString &key) const
 {
-    const auto it = entries_.constFind(fullKey(key));
-    if (it == entries_.cend() || !it->isValid())
-        return std::nullopt;
-    // An unquoted value with commas ("Washington, D.C.") reads back as a list.
-    if (it->typeId() == QMetaType::QStringList)
-        return it->toStringList().join(QStringLiteral(", "));
-    // Every value is a text; one that Qt stored as another kind ("@Variant(...)") is not.
-    if (it->typeId() != QMetaType::QString)
-        return std::nullopt;
-    return it->toString();
+    // Every value is a text; one of Qt's typed forms ("@Variant(...)") is not.
+    const IniEntry *e = entry(key);
+    return e ? e->text : std::nullopt;
 }
 
 std::optional<bool> SettingsStore::flag(const QString &key) const
@@ -453,18 +329,23 @@ bool SettingsStore::save(const QList<std::pair<QString, QString>> &values, QStri
         }
         state_ = State::Absent;
     }
-    QMap<QString, QVariant> entries = entries_;
-    QList<QString> ordered;
+    QList<QString> names;
+    QList<QByteArray> lines;
     for (const auto &[key, value] : values) {
-        entries.insert(fullKey(key), value);
-        ordered.append(fullKey(key));
+        names.append(fullKey(key));
+        lines.append(key.toUtf8() + '=' + iniEscapedText(value));
     }
-    const auto bytes = formatIni(entries, ordered);
-    if (!bytes) {
-        *error = QStringLiteral("no temporary file could be written to prepare it");
-        return false;
+    const QByteArray bytes = replaceIniEntries(bytes_, ini_, section(), names, lines);
+    // What is written must read back as given, or an escaping slip would lose a value.
+    SettingsStore back = fromBytes(path_, bytes);
+    for (const auto &[key, value] : values) {
+        if (back.text(key) != value) {
+            *error = QStringLiteral("the value of \"%1\" could not be written as a text")
+                         .arg(key);
+            return false;
+        }
     }
-    return writeFileWhole(path_, *bytes, error);
+    return writeFileWhole(path_, bytes, error);
 }
 
 } // namespace vintora

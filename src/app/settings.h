@@ -5,11 +5,11 @@
 // they were read.
 #pragma once
 
+#include "app/initext.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
-#include <QVariant>
 
 #include <cstdint>
 #include <optional>
@@ -61,16 +61,6 @@ QString userConfigFolder();
 // userConfigFolder()/ZELQ/ZELQ.conf, or empty.
 QString settingsFilePath();
 
-// An INI file's text as QSettings reads it, keys as "Section/Key". NotIni for bytes that
-// are no UTF-8 text (binary data, UTF-16), which QSettings would read as keys of garbage;
-// NoScratch when the scratch file QSettings needs cannot be written.
-enum class IniParse { Parsed, NotIni, NoScratch };
-IniParse parseIni(const QByteArray &bytes, QMap<QString, QVariant> *entries);
-// The INI text QSettings writes for entries, with the keys of `ordered` first in their
-// section, in their order, spelled as given. `ordered` holds "Section/Key" names.
-std::optional<QByteArray> formatIni(const QMap<QString, QVariant> &entries,
-                                    const QList<QString> &ordered);
-
 // Writes bytes to path all or nothing: a temporary file beside it, synced to disk and
 // renamed over it once complete. On failure the file is as it was and error says why.
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error);
@@ -80,7 +70,7 @@ public:
     enum class State {
         Absent,      // no file yet: a first run, written at shutdown
         Loaded,      // read; written back at shutdown
-        Corrupt,     // not a settings file Qt can read: kept as ZELQ.conf.corrupt at shutdown
+        Corrupt,     // not a settings file that can be read: kept as ZELQ.conf.corrupt at shutdown
         Untouchable, // not a regular file, too large or unreadable: never written
         NoHome,      // nowhere to keep settings: they last for this run only
     };
@@ -119,7 +109,10 @@ private:
     State state_ = State::Absent;
     QString path_;
     QString problem_;
-    QMap<QString, QVariant> entries_;
+    const IniEntry *entry(const QString &key) const;
+
+    QByteArray bytes_; // the file as read, rewritten around the program's own keys
+    IniText ini_;
 };
 
 } // namespace vintora
