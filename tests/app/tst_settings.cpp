@@ -593,7 +593,6 @@ void TestSettings::strayEntriesDoNotStopSaving_data()
         << QByteArray("[Start]\n%2F=x\n/a=1\nb/=2\nTop=480\n") << QStringList();
     QTest::addRow("empty section name")
         << QByteArray("[]\n=z\n[Start]\nTop=480\n") << QStringList();
-    // Qt writes this list back in a form it then reads as another type of list.
     QTest::addRow("list holding a NUL") << QByteArray("[More]\n0=,\\0\n[Start]\nTop=480\n")
                                         << QStringList {QString(), QString(QChar(0))};
 }
@@ -601,7 +600,7 @@ void TestSettings::strayEntriesDoNotStopSaving_data()
 void TestSettings::strayEntriesDoNotStopSaving()
 {
     // An entry Qt cannot write back as it read it made every shutdown fail to save, for
-    // as long as the file held it: a line without a name is dropped, a list kept.
+    // as long as the file held it: such lines are now kept as they are.
     QFETCH(QByteArray, text);
     QFETCH(QStringList, list);
     writeConf("[Other]\nwidth=3\n" + text + "Editor=gedit\n");
@@ -615,6 +614,10 @@ void TestSettings::strayEntriesDoNotStopSaving()
     QCOMPARE(back.flag(keys::OnTop), true);
     QCOMPARE(back.text(keys::Editor), QString("gedit"));
     QVERIFY2(readConf().contains("[Other]\nwidth=3"), readConf().constData());
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.startsWith("Top="))
+            QVERIFY2(readConf().contains(line), line.constData());
+    }
     QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value("More/0").toStringList(), list);
 }
 
