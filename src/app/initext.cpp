@@ -394,7 +394,7 @@ QByteArray iniEscapedName(const QString &name)
 
 QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
                              const QString &section, const QList<QString> &names,
-                             const QList<QByteArray> &lines)
+                             const QList<QByteArray> &lines, Placement placement)
 {
     const QSet<QString> drop(names.cbegin(), names.cend());
     // The file's own line end, so that a file kept in CR LF stays so.
@@ -404,9 +404,10 @@ QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
     for (const QByteArray &l : lines)
         block += l + eol;
 
+    const QByteArray header = '[' + iniEscapedName(section) + ']' + eol;
     qsizetype insertAt = -1;
     for (const IniSection &s : parsed.sections) {
-        if (s.name == section) {
+        if (placement == Placement::InSection && s.name == section) {
             insertAt = s.lineEnd;
             break;
         }
@@ -436,13 +437,18 @@ QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
         copied = pastLineEnd(bytes, e.end);
     }
     copyTo(bytes.size());
-    if (insertAt == -1) {
+    if (placement == Placement::AtStart) {
+        // The start of a file is outside any quote, and [General] gives what preceded
+        // the first section back its own section.
+        const qsizetype bom = out.startsWith("\xef\xbb\xbf") ? 3 : 0;
+        out.insert(bom, header + block + "[General]" + eol);
+    } else if (insertAt == -1) {
         if (!out.isEmpty()) {
             if (!out.endsWith('\n') && !out.endsWith('\r'))
                 out += eol;
             out += eol;
         }
-        out += '[' + iniEscapedName(section) + ']' + eol + block;
+        out += header + block;
     }
     return out;
 }

@@ -54,8 +54,13 @@ QByteArray iniEscapedName(const QString &name);
 // The text of bytes with every entry named in `names` removed and the given lines
 // ("Key=value", already escaped) put first in `section`, in their order; a section
 // that is not there is added at the end. Everything else stays byte for byte.
+// AtStart puts the lines in a section of their own at the start of the file instead,
+// for a file whose end, or whose section header, is inside an open quote that would
+// swallow them.
+enum class Placement { InSection, AtStart };
 QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
                              const QString &section, const QList<QString> &names,
-                             const QList<QByteArray> &lines);
+                             const QList<QByteArray> &lines,
+                             Placement placement = Placement::InSection);
 
 } // namespace vintora

@@ -335,15 +335,22 @@ bool SettingsStore::save(const QList<std::pair<QString, QString>> &values, QStri
         names.append(fullKey(key));
         lines.append(key.toUtf8() + '=' + iniEscapedText(value));
     }
-    const QByteArray bytes = replaceIniEntries(bytes_, ini_, section(), names, lines);
-    // What is written must read back as given, or an escaping slip would lose a value.
-    SettingsStore back = fromBytes(path_, bytes);
-    for (const auto &[key, value] : values) {
-        if (back.text(key) != value) {
-            *error = QStringLiteral("the value of \"%1\" could not be written as a text")
-                         .arg(key);
-            return false;
+    // What is written must read back as given, or an open quote in the file, or an
+    // escaping slip, would lose a value.
+    const auto readsBack = [&](const QByteArray &bytes) {
+        const SettingsStore back = fromBytes(path_, bytes);
+        for (const auto &[key, value] : values) {
+            if (back.text(key) != value)
+                return false;
         }
+        return true;
+    };
+    QByteArray bytes = replaceIniEntries(bytes_, ini_, section(), names, lines);
+    if (!readsBack(bytes))
+        bytes = replaceIniEntries(bytes_, ini_, section(), names, lines, Placement::AtStart);
+    if (!readsBack(bytes)) {
+        *error = QStringLiteral("its values could not be written so as to read back");
+        return false;
     }
     return writeFileWhole(path_, bytes, error);
 }

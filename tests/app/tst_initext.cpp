@@ -53,6 +53,8 @@ private slots:
     void typedValuesAreNotDecoded();
     void ownKeysRewrittenRestKept_data();
     void ownKeysRewrittenRestKept();
+    void openQuoteSwallowsNothing_data();
+    void openQuoteSwallowsNothing();
     void escapedTextsReadBack_data();
     void escapedTextsReadBack();
 };
@@ -163,6 +165,33 @@ void TestIniText::ownKeysRewrittenRestKept()
     others.insert("Start/Top", "0");
     others.insert("Start/Left", "15");
     QCOMPARE(qtReading(out), others);
+}
+
+void TestIniText::openQuoteSwallowsNothing_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addRow("file ends inside a quote") << QByteArray("[Other]\nx=\"a\n[Start]\nTop=1\n");
+    QTest::addRow("header line opens a quote")
+        << QByteArray("\xef\xbb\xbfz=1\n[Start] \"\nTop=1\n[Other]\ny=2\n");
+}
+
+void TestIniText::openQuoteSwallowsNothing()
+{
+    // Lines put after such a quote would become part of the quoted value.
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZELQ.conf");
+    SettingsStore store = SettingsStore::fromBytes(path, before);
+    QString error;
+    QVERIFY2(store.save({{keys::Top, "0"}, {keys::Left, "15"}}, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    QMap<QString, QString> expected = qtReading(before);
+    expected.insert("Start/Top", "0");
+    expected.insert("Start/Left", "15");
+    QCOMPARE(qtReading(after), expected);
+    QCOMPARE(ourReading(after), expected);
 }
 
 void TestIniText::escapedTextsReadBack_data()
