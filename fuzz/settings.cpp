@@ -101,8 +101,13 @@ QList<std::tuple<QString, std::optional<QString>, QByteArray>> othersOf(const QB
     }
     QList<std::tuple<QString, std::optional<QString>, QByteArray>> others;
     for (const IniEntry &e : readIniText(bytes).entries) {
-        if (!ownNames.contains(e.name))
-            others.append({e.name, e.text, bytes.mid(e.begin, e.end - e.begin)});
+        if (ownNames.contains(e.name))
+            continue;
+        // A backslash at the end of the file escapes the line end written after it.
+        QByteArray raw = bytes.mid(e.begin, e.end - e.begin);
+        while (raw.endsWith('\n') || raw.endsWith('\r'))
+            raw.chop(1);
+        others.append({e.name, e.text, raw});
     }
     return others;
 }
