@@ -361,7 +361,8 @@ QByteArray iniEscapedText(const QString &text)
             out += char(c);
             break;
         default:
-            if (c <= 0x1f) {
+            // A byte-order mark that begins a run of text would be dropped on reading.
+            if (c <= 0x1f || c == 0xfeff) {
                 out += "\\x" + QByteArray::number(c, 16);
                 hexBefore = true;
             } else {
