@@ -65,7 +65,9 @@ void checkAccept(const QString &offsetText, const QString &dstText, bool dstOn)
         FUZZ_CHECK(dstFits && double(z->dstBias) == dst,
                    QStringLiteral("DST change %1 accepted as %2").arg(dst).arg(z->dstBias));
         FUZZ_CHECK(z->dstOn == dstOn, QStringLiteral("DST on changed"));
-        const double localToUtc = std::nearbyint(-offset) - (dstOn ? dst : 0);
+        // Rounded as a whole, as the program keeps it: rounding the offset alone first
+        // moves a half that the change makes odd (2147483647.5 and 1) by one.
+        const double localToUtc = std::nearbyint(-offset - (dstOn ? dst : 0));
         FUZZ_CHECK(localToUtc >= Min32 && localToUtc <= Max32,
                    QStringLiteral("LocalToUtc %1 accepted").arg(localToUtc));
     } else {

@@ -1,5 +1,7 @@
 #include "core/variant.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -63,7 +65,12 @@ QString Variant::toText() const
         const double v = std::get<double>(value_);
         if (v == std::trunc(v) && std::fabs(v) < 1e15)
             return QString::number(static_cast<qint64>(v));
-        return QString::number(v, 'g', 15);
+        const QString text = QString::number(v, 'g', 15);
+        // Fifteen digits round the largest doubles up past the largest there is, to a
+        // text that reads back as no number; those keep the digits that read back.
+        if (!parseNumber(text))
+            return QString::number(v, 'g', QLocale::FloatingPointShortest);
+        return text;
     }
     case Kind::Text:
         return std::get<QString>(value_);

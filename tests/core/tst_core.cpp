@@ -94,6 +94,12 @@ void TestCore::variantText_data()
     QTest::addRow("negative whole") << Variant(-300) << "-300";
     QTest::addRow("whole double") << Variant(-300.0) << "-300";
     QTest::addRow("fraction") << Variant(5.5) << "5.5";
+    QTest::addRow("fifteen digits") << Variant(1.0 / 3) << "0.333333333333333";
+    // Fifteen digits would round these past the largest double, to no number at all.
+    QTest::addRow("largest double")
+        << Variant(std::numeric_limits<double>::max()) << "1.7976931348623157e+308";
+    QTest::addRow("most negative double")
+        << Variant(std::numeric_limits<double>::lowest()) << "-1.7976931348623157e+308";
     QTest::addRow("text kept") << Variant(" 330") << " 330";
 }
 

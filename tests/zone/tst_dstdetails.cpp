@@ -187,6 +187,9 @@ void TestDstDetails::readManualZone_data()
     QTest::addRow("DST pushes LocalToUtc beyond")
         << "-2147483647" << "-60" << true << 0 << 0;
     QTest::addRow("DST off leaves it inside") << "-2147483647" << "-60" << false << -1 << -60;
+    // -2147483647.5 - 1 rounds to the even -2147483648 as a whole, not to -2147483649.
+    QTest::addRow("a half LocalToUtc rounds as a whole")
+        << "2147483647.5" << "1" << true << -1 << 1;
     QTest::addRow("offset beyond a double") << "1e999" << "0" << false << 0 << 0;
     QTest::addRow("both beyond: the change first") << "1e999" << "1e999" << false << 1 << 0;
 }
