@@ -3,6 +3,7 @@
 #include "app/dstbox.h"
 #include "app/helpwindow.h"
 #include "app/programicon.h"
+#include "app/startplace.h"
 #include "clock/clockface.h"
 #include "clock/paintclock.h"
 #include "clock/ticklogic.h"
@@ -259,15 +260,20 @@ void Form1::Form_Load()
 
     applyView(SingleView);
 
-    // An edge stored as 0 centres the window on that axis of the screen, in twips.
     const int width = SingleView ? SingleWidth : FullWidth;
     const int height = SingleView ? SingleHeight : FullHeight;
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        if (top == 0)
-            top = pixelsToTwips(r.y()) + (pixelsToTwips(r.height()) - height) / 2;
-        if (left == 0)
-            left = pixelsToTwips(r.x()) + (pixelsToTwips(r.width()) - width) / 2;
+    const auto inTwips = [](const QRect &r) {
+        return QRect(pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
+                     pixelsToTwips(r.height()));
+    };
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(inTwips(screen->geometry()));
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        const QPoint place = startPlace(top, left, QSize(width, height),
+                                        inTwips(primary->geometry()), screens);
+        left = place.x();
+        top = place.y();
     }
     outerSize_->moveOuter(QPoint(twipsToPixels(left), twipsToPixels(top)));
 

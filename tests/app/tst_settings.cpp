@@ -9,6 +9,7 @@
 #include "app/helpwindow.h"
 #include "app/qtplatform.h"
 #include "app/settings.h"
+#include "app/startplace.h"
 #include "programfolder.h"
 
 #include <QAction>
@@ -112,6 +113,8 @@ private slots:
     void firstRun();
     void edgeAtZeroCentres_data();
     void edgeAtZeroCentres();
+    void startPlaceOnScreens_data();
+    void startPlaceOnScreens();
     void manualZoneKeepsOffsetText();
     void autoZoneOverwritesStoredZone();
     void locationDstBox_data();
@@ -345,6 +348,10 @@ void TestSettings::edgeAtZeroCentres_data()
     QTest::addRow("single size, top 0")
         << QByteArray("Top=0\nLeft=3000\nLarge=True") << QPoint(200, -1);
     QTest::addRow("single size, both 0") << QByteArray("Large=True") << QPoint(-1, -1);
+    // A window that no screen shows any of is centred; one partly shown stays.
+    QTest::addRow("beyond the screen") << QByteArray("Top=150000\nLeft=150000") << QPoint(-1, -1);
+    QTest::addRow("left of it") << QByteArray("Top=1500\nLeft=-6000") << QPoint(-1, -1);
+    QTest::addRow("partly right of it") << QByteArray("Top=1500\nLeft=10500") << QPoint(700, 100);
 }
 
 void TestSettings::edgeAtZeroCentres()
@@ -358,6 +365,38 @@ void TestSettings::edgeAtZeroCentres()
     const QPoint c = w.SingleView ? centred(1900, 2880) : centred(5500, 5400);
     QCOMPARE(w.pos(), QPoint(pos.x() < 0 ? c.x() : pos.x(), pos.y() < 0 ? c.y() : pos.y()));
     QCOMPARE(w.outerSizePixels(), w.SingleView ? QSize(127, 192) : QSize(367, 360));
+}
+
+void TestSettings::startPlaceOnScreens_data()
+{
+    // Twips; a full-size window 5500 x 5400; a second monitor right of the primary one.
+    const QRect primary(0, 0, 28800, 16200), right(28800, 0, 19200, 16200);
+    QTest::addColumn<QPoint>("stored"); // left, top
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QPoint>("place");
+    const QPoint centre(11650, 5400);
+    QTest::addRow("on the second monitor") << QPoint(30000, 1500) << QList {primary, right}
+                                           << QPoint(30000, 1500);
+    QTest::addRow("second monitor gone") << QPoint(30000, 1500) << QList {primary} << centre;
+    QTest::addRow("across both") << QPoint(26000, 1500) << QList {primary, right}
+                                 << QPoint(26000, 1500);
+    QTest::addRow("one twip shown") << QPoint(28799, 1500) << QList {primary}
+                                    << QPoint(28799, 1500);
+    QTest::addRow("just past the edge") << QPoint(28800, 1500) << QList {primary} << centre;
+    QTest::addRow("above the screens") << QPoint(3000, -5400) << QList {primary, right} << centre;
+    QTest::addRow("left 0 on the primary") << QPoint(0, 1500) << QList {primary, right}
+                                           << QPoint(11650, 1500);
+    QTest::addRow("no screens") << QPoint(30000, 1500) << QList<QRect>() << QPoint(30000, 1500);
+}
+
+void TestSettings::startPlaceOnScreens()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QPoint, place);
+    QCOMPARE(startPlace(stored.y(), stored.x(), QSize(5500, 5400), QRect(0, 0, 28800, 16200),
+                        screens),
+             place);
 }
 
 void TestSettings::manualZoneKeepsOffsetText()
