@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace vintora {
 namespace {
@@ -330,11 +329,10 @@ const IniEntry *findIniEntry(const IniText &ini, const QString &name)
 QByteArray iniEscapedText(const QString &text)
 {
     QByteArray out;
-    QStringEncoder utf8(QStringEncoder::Utf8); // keeps a surrogate pair together
     bool quote = false, hexBefore = false;
     const QString s = text.startsWith(u'@') ? u'@' + text : text;
-    for (const QChar qc : s) {
-        const char16_t c = qc.unicode();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
         if (c == ';' || c == ',' || c == '=')
             quote = true;
         // A hex digit after a \x or \0 escape would be read as part of it.
@@ -361,12 +359,16 @@ QByteArray iniEscapedText(const QString &text)
             out += char(c);
             break;
         default:
-            // A byte-order mark that begins a run of text would be dropped on reading.
-            if (c <= 0x1f || c == 0xfeff) {
+            if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                out += QStringView(s).sliced(i, 2).toUtf8();
+                ++i;
+            } else if (c <= 0x1f || c == 0xfeff || QChar::isSurrogate(c)) {
+                // A byte-order mark that begins a run of text would be dropped on
+                // reading, and a lone surrogate has no UTF-8: both go as escapes.
                 out += "\\x" + QByteArray::number(c, 16);
                 hexBefore = true;
             } else {
-                out += utf8(QStringView(&qc, 1));
+                out += QStringView(s).sliced(i, 1).toUtf8();
             }
         }
     }

@@ -207,6 +207,8 @@ void TestIniText::escapedTextsReadBack_data()
     QTest::addRow("NUL before a digit") << QString(QChar(0)) + "1" << QByteArray("\\0\\x31");
     QTest::addRow("byte-order mark after an escape")
         << QString("\v") + QChar(0xfeff) + "a" << QByteArray("\\v\\xfeff\\x61");
+    QTest::addRow("lone surrogates") << QString(QChar(0xdb6d)) + "2" + QChar(0xdc00)
+                                     << QByteArray("\\xdb6d\\x32\\xdc00");
     QTest::addRow("leading @") << QString("@Variant(x)") << QByteArray("@@Variant(x)");
     QTest::addRow("beyond the BMP") << QString::fromUtf8("\xf0\x9f\x95\x90 \xc3\xa9")
                                     << QByteArray("\xf0\x9f\x95\x90 \xc3\xa9");
