@@ -262,16 +262,12 @@ void Form1::Form_Load()
 
     const int width = SingleView ? SingleWidth : FullWidth;
     const int height = SingleView ? SingleHeight : FullHeight;
-    const auto inTwips = [](const QRect &r) {
-        return QRect(pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
-                     pixelsToTwips(r.height()));
-    };
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(inTwips(screen->geometry()));
+        screens.append(pixelsToTwips(screen->geometry()));
     if (const QScreen *primary = QGuiApplication::primaryScreen()) {
         const QPoint place = startPlace(top, left, QSize(width, height),
-                                        inTwips(primary->geometry()), screens);
+                                        pixelsToTwips(primary->geometry()), screens);
         left = place.x();
         top = place.y();
     }

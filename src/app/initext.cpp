@@ -236,16 +236,6 @@ std::optional<QString> textOfItem(const QString &s)
     return s;
 }
 
-QByteArrayView trimmed(QByteArrayView v)
-{
-    qsizetype b = 0, e = v.size();
-    while (b < e && (isSpace(v[b]) || v[b] == '\v' || v[b] == '\f'))
-        ++b;
-    while (e > b && (isSpace(v[e - 1]) || v[e - 1] == '\v' || v[e - 1] == '\f'))
-        --e;
-    return v.sliced(b, e - b);
-}
-
 qsizetype pastLineEnd(QByteArrayView data, qsizetype i)
 {
     if (i < data.size() && data[i] == '\r')
@@ -271,7 +261,7 @@ IniText readIniText(QByteArrayView bytes)
                 out.wellFormed = false;
                 close = text.size();
             }
-            const QByteArrayView name = trimmed(text.sliced(1, close - 1));
+            const QByteArrayView name = text.sliced(1, close - 1).trimmed();
             if (name.compare("general", Qt::CaseInsensitive) == 0)
                 section.clear();
             else if (name.compare("%general", Qt::CaseInsensitive) == 0)
@@ -287,7 +277,7 @@ IniText readIniText(QByteArrayView bytes)
         if (line.equals < 0)
             continue; // a line without '=': QSettings skips it too
         const QString key =
-            unescapedName(trimmed(bytes.sliced(line.begin, line.equals - line.begin)));
+            unescapedName(bytes.sliced(line.begin, line.equals - line.begin).trimmed());
         bool isList = false;
         const QStringList items =
             unescapedValue(bytes.sliced(line.equals + 1, line.end - line.equals - 1), &isList);
@@ -409,23 +399,26 @@ QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
 
     const QByteArray header = '[' + iniEscapedName(section) + ']' + eol;
     qsizetype insertAt = -1;
-    for (const IniSection &s : parsed.sections) {
-        if (placement == Placement::InSection && s.name == section) {
-            insertAt = s.lineEnd;
-            break;
+    if (placement == Placement::InSection) {
+        for (const IniSection &s : parsed.sections) {
+            if (s.name == section) {
+                insertAt = s.lineEnd;
+                break;
+            }
         }
     }
+    bool inserted = false;
     QByteArray out;
     out.reserve(bytes.size() + block.size() + 16);
     qsizetype copied = 0;
     const auto copyTo = [&](qsizetype to) {
-        if (insertAt >= copied && insertAt <= to) {
+        if (!inserted && insertAt >= copied && insertAt <= to) {
             out += QByteArrayView(bytes).sliced(copied, insertAt - copied);
             if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
                 out += eol; // a header on the file's last line
             out += block;
             copied = insertAt;
-            insertAt = -2;
+            inserted = true;
         }
         out += QByteArrayView(bytes).sliced(copied, to - copied);
         copied = to;
@@ -445,7 +438,7 @@ QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
         // the first section back its own section.
         const qsizetype bom = out.startsWith("\xef\xbb\xbf") ? 3 : 0;
         out.insert(bom, header + block + "[General]" + eol);
-    } else if (insertAt == -1) {
+    } else if (!inserted) {
         if (!out.isEmpty()) {
             if (!out.endsWith('\n') && !out.endsWith('\r'))
                 out += eol;

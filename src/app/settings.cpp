@@ -44,15 +44,6 @@ bool looksLikeIniText(const QByteArray &bytes)
     return !utf8.hasError();
 }
 
-QString corruptProblem(const QString &where, const QString &path)
-{
-    return QStringLiteral("The settings file %1 is not a settings file this program can read "
-                          "(it holds binary data, or text that is not UTF-8).\n\nThis run "
-                          "starts with the default settings. When it ends, the file is kept "
-                          "as %2 and a new settings file is written.")
-        .arg(where, QDir::toNativeSeparators(path + QStringLiteral(".corrupt")));
-}
-
 const QString &leaveAlone()
 {
     static const QString s = QStringLiteral(
@@ -257,15 +248,16 @@ SettingsStore SettingsStore::fromBytes(const QString &path, const QByteArray &by
     SettingsStore s;
     s.path_ = path;
     const QString where = QDir::toNativeSeparators(path);
-    if (!looksLikeIniText(bytes)) {
+    const bool isText = looksLikeIniText(bytes);
+    IniText ini = isText ? readIniText(bytes) : IniText();
+    if (!isText || !ini.wellFormed) {
         s.state_ = State::Corrupt;
-        s.problem_ = corruptProblem(where, path);
-        return s;
-    }
-    IniText ini = readIniText(bytes);
-    if (!ini.wellFormed) {
-        s.state_ = State::Corrupt;
-        s.problem_ = corruptProblem(where, path);
+        s.problem_ =
+            QStringLiteral("The settings file %1 is not a settings file this program can read "
+                           "(it holds binary data, or text that is not UTF-8).\n\nThis run "
+                           "starts with the default settings. When it ends, the file is kept "
+                           "as %2 and a new settings file is written.")
+                .arg(where, QDir::toNativeSeparators(path + QStringLiteral(".corrupt")));
         return s;
     }
     s.bytes_ = bytes;

@@ -31,6 +31,12 @@ inline QRect twipsRect(int left, int top, int width, int height)
     return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
 }
 
+inline QRect pixelsToTwips(const QRect &r)
+{
+    return {pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
+            pixelsToTwips(r.height())};
+}
+
 inline QSize twipsSize(int width, int height)
 {
     return {twipsToPixels(width), twipsToPixels(height)};
