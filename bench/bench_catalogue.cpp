@@ -2,8 +2,9 @@
 // main window (read, parse, sort, fill the four pickers), against a plain parse of the
 // same bytes (lines split at commas into texts) as the yardstick. Then a file that is
 // mostly one run of line ends, which must cost no more than its size.
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "locations/datafile.h"
 
 #include <QApplication>
@@ -113,9 +114,9 @@ int main(int argc, char *argv[])
     const double load = medianMs([&] { w.ReadDataFile(); });
     const double update = medianMs([&] { w.Command3_Click(); });
     const double popup = medianMs([&] {
-        w.Combo1[0]->showPopup();
+        ui(w).Combo1[0]->showPopup();
         QCoreApplication::processEvents();
-        w.Combo1[0]->hidePopup();
+        ui(w).Combo1[0]->hidePopup();
     });
 
     std::printf("location catalogue, %d records, %lld bytes, median of %d runs\n",

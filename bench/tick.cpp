@@ -4,8 +4,9 @@
 // stay as they were, and the one at a new minute, which rewrites all five texts. Run
 // natively it prints the time a tick takes; under callgrind, collection is toggled on benchTick alone, so the instruction
 // count divided by the ticks is one tick.
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "clock/paintclock.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@
 __attribute__((noinline)) void secondBefore(vintora::Form1 &w)
 {
     for (int i = 0; i < vintora::CellCount; ++i)
-        vintora::PaintClock(*w.HomeTime[i], w.ClockTime[i] - 1.0 / 86400);
+        vintora::PaintClock(*ui(w).HomeTime[i], w.ClockTime[i] - 1.0 / 86400);
     QCoreApplication::processEvents();
 }
 
@@ -31,7 +32,7 @@ extern "C" __attribute__((noinline)) void benchTick(vintora::Form1 &w, bool newM
     // Within one second of the wall clock the texts would stay; emptying them stands in
     // for the change of minute.
     if (newMinute)
-        for (QLineEdit *text : w.HomeDigitalTime)
+        for (QLineEdit *text : ui(w).HomeDigitalTime)
             text->clear();
     w.Timer_Timer();
     QCoreApplication::processEvents();
@@ -45,7 +46,7 @@ int main(int argc, char *argv[])
 
     vintora::ClockTable clocks;
     vintora::Form1 w(clocks, QCoreApplication::applicationDirPath());
-    w.Timer.stop(); // only the ticks asked for here
+    ui(w).Timer.stop(); // only the ticks asked for here
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;

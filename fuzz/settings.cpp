@@ -4,7 +4,7 @@
 // every entry the program does not own.
 #include "fuzzcheck.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,8 @@ using namespace vintora;
 
 namespace {
 
-// The keys start-up reads, each by the kind and range it reads it with (Form_Load).
+// The keys start-up reads, each by the kind and range it reads it with: written out
+// apart from the program's table (app/startsettings.cpp), to check it against.
 enum class Kind { Flag, Whole, Number, Text };
 using Value = std::variant<bool, std::int32_t, double, QString>;
 struct Key {

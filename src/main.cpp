@@ -1,4 +1,4 @@
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "app/commandline.h"
 #include "app/form1.h"
 #include "app/qtplatform.h"

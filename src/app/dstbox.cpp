@@ -1,27 +1,51 @@
 #include "app/dstbox.h"
 
 namespace vintora {
+namespace {
+
+// The one place the box's values meet Qt's states. They differ: Qt's PartiallyChecked
+// is 1, where the box's greyed is 2.
+Qt::CheckState checkStateOf(DstBoxValue v)
+{
+    switch (v) {
+    case DstChecked:
+        return Qt::Checked;
+    case DstGreyed:
+        return Qt::PartiallyChecked;
+    case DstClear:
+        break;
+    }
+    return Qt::Unchecked;
+}
+
+DstBoxValue valueOf(Qt::CheckState s)
+{
+    switch (s) {
+    case Qt::Checked:
+        return DstChecked;
+    case Qt::PartiallyChecked:
+        return DstGreyed;
+    case Qt::Unchecked:
+        break;
+    }
+    return DstClear;
+}
+
+} // namespace
 
 DstBox::DstBox(QWidget *parent) : QCheckBox(parent)
 {
     connect(this, &QAbstractButton::clicked, this, &DstBox::Click);
 }
 
-int DstBox::value() const
+DstBoxValue DstBox::value() const
 {
-    switch (checkState()) {
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        return 2;
-    default:
-        return 0;
-    }
+    return valueOf(checkState());
 }
 
-void DstBox::setValue(int v)
+void DstBox::setValue(DstBoxValue v)
 {
-    const Qt::CheckState s = v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+    const Qt::CheckState s = checkStateOf(v);
     if (s == checkState())
         return;
     setCheckState(s);

@@ -1,8 +1,10 @@
-// DST: a check box with the values 0 (clear), 1 (checked) and 2 (greyed). Greyed comes
-// only from code; a click always leaves it clear or checked. Click() fires for a click
-// and for every change of the value made from code, before setValue returns, which is
-// what the restore steps of start-up and the zone loads rely on.
+// DST: a check box with the values of DstBoxValue: clear, checked and greyed. Greyed
+// comes only from code; a click always leaves it clear or checked. Click() fires for a
+// click and for every change of the value made from code, before setValue returns,
+// which is what the restore steps of start-up and the zone loads rely on.
 #pragma once
+
+#include "clock/clocktable.h"
 
 #include <QCheckBox>
 
@@ -13,8 +15,8 @@ class DstBox : public QCheckBox {
 public:
     explicit DstBox(QWidget *parent = nullptr);
 
-    int value() const;
-    void setValue(int v);
+    DstBoxValue value() const;
+    void setValue(DstBoxValue v);
 
 signals:
     void Click();

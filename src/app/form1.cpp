@@ -2,10 +2,11 @@
 
 #include "app/dstbox.h"
 #include "app/helpwindow.h"
-#include "app/programicon.h"
 #include "app/startplace.h"
+#include "app/startsettings.h"
 #include "clock/clockface.h"
 #include "clock/paintclock.h"
+#include "clock/programicon.h"
 #include "clock/ticklogic.h"
 #include "core/colour.h"
 #include "core/fonts.h"
@@ -27,8 +28,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-
-#include <limits>
 
 namespace vintora {
 namespace {
@@ -62,8 +61,6 @@ constexpr int ButtonWidth = 1095, ButtonHeight = 375;
 constexpr int TickMs = 1000;
 constexpr int PhaseLeadMs = 2;   // how long after the whole second a tick comes
 constexpr int PhaseSlackMs = 30; // how late it may come before the timer is set again
-// X11 places windows with 16-bit coordinates; a stored edge beyond them is no place.
-constexpr int MaxEdgeTwips = 32767 * TwipsPerPixel;
 
 void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 {
@@ -214,26 +211,26 @@ void Form1::createMenus()
     mnuEdit = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFileEdit = item(mnuEdit, QStringLiteral("&Edit Data"), QKeySequence(Qt::CTRL | Qt::Key_E));
     mnuFileUpdate = item(mnuEdit, QStringLiteral("&Update Data"), QKeySequence(Qt::CTRL | Qt::Key_U));
-    mnuDummy1 = mnuEdit->addSeparator();
+    mnuEdit->addSeparator();
     mnuFileDST = item(mnuEdit, QStringLiteral("&Local Daylight Saving...."),
                       QKeySequence(Qt::CTRL | Qt::Key_L));
-    mnuDummy4 = mnuEdit->addSeparator();
+    mnuEdit->addSeparator();
     mnuFileExit = item(mnuEdit, QStringLiteral("E&xit"));
     connect(mnuFileExit, &QAction::triggered, this, &Form1::Command1_Click);
 
     mnuview = menuBar()->addMenu(QStringLiteral("&View"));
     mnuViewSingle = item(mnuview, QStringLiteral("&Single"), QKeySequence(Qt::CTRL | Qt::Key_W));
-    mnuDummy3 = mnuview->addSeparator();
+    mnuview->addSeparator();
     mnuViewOnTop = item(mnuview, QStringLiteral("&On Top"), QKeySequence(Qt::CTRL | Qt::Key_T));
     mnuViewOnTop->setCheckable(true);
-    mnuDummy5 = mnuview->addSeparator();
+    mnuview->addSeparator();
     mnuViewDST = item(mnuview, QStringLiteral("Auto &DayLight Saving"),
                       QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuViewDST->setCheckable(true);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpHelp = item(mnuHelp, QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
-    mnuDummy2 = mnuHelp->addSeparator();
+    mnuHelp->addSeparator();
     mnuHelpAbout = item(mnuHelp, QStringLiteral("&About Dorvik...."));
 
     // Present but not yet carried out: each is enabled where its command is wired.
@@ -246,13 +243,15 @@ void Form1::createMenus()
 void Form1::Form_Load()
 {
     // The settings are read here once, from one reading of the file, step by step.
+    // Each value by its kind, default and range in the table (startsettings.h).
     settings_ = SettingsStore::open();
+    const SettingValues stored = readStartSettings(settings_);
 
-    clocks.AutoDst = settings_.flag(keys::AutoDst).value_or(true); // absent: a first run
-    mnuViewOnTop->setChecked(settings_.flag(keys::OnTop).value_or(false));
-    SingleView = settings_.flag(keys::Large).value_or(false);
-    int top = settings_.wholeNumber(keys::Top, -MaxEdgeTwips, MaxEdgeTwips).value_or(0);
-    int left = settings_.wholeNumber(keys::Left, -MaxEdgeTwips, MaxEdgeTwips).value_or(0);
+    clocks.AutoDst = stored.flag(keys::AutoDst);
+    mnuViewOnTop->setChecked(stored.flag(keys::OnTop));
+    SingleView = stored.flag(keys::Large);
+    int top = stored.wholeNumber(keys::Top);
+    int left = stored.wholeNumber(keys::Left);
 
     Busy = true;
     if (!settings_.problem().isEmpty())
@@ -277,24 +276,17 @@ void Form1::Form_Load()
 
     DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
     HelpPath = programFolder_ + QStringLiteral("/zelq.HLP");
-    EditorSetting = settings_.text(keys::Editor).value_or(QString());
+    EditorSetting = stored.text(keys::Editor);
 
     if (clocks.AutoDst) {
         mnuViewDST->setChecked(true);
         ReadSystemZone();
     } else {
-        clocks.DstOn[0] = settings_.flag(keys::Dst0).value_or(false);
-        DST[0]->setValue(clocks.DstOn[0] ? 1 : 0);
-        clocks.DstBias[0] = settings_
-                                .wholeNumber(keys::Dst0Bias,
-                                             std::numeric_limits<std::int32_t>::min(),
-                                             std::numeric_limits<std::int32_t>::max())
-                                .value_or(0);
-        // The offset keeps the text as stored; a text that is no usable number of
-        // minutes counts as absent.
-        const QString offset = settings_.text(keys::UtcOffset).value_or(QString());
-        const auto minutes = numberFromText(offset);
-        clocks.UtcOffset[0] = Variant(minutes && toInt32(-*minutes) ? offset : QStringLiteral("0"));
+        clocks.DstOn[0] = stored.flag(keys::Dst0);
+        DST[0]->setValue(clocks.DstOn[0] ? DstChecked : DstClear);
+        clocks.DstBias[0] = stored.wholeNumber(keys::Dst0Bias);
+        // The offset keeps the text as stored.
+        clocks.UtcOffset[0] = Variant(stored.text(keys::UtcOffset));
     }
 
     // A cell 0 that gives no 32-bit LocalToUtc (an offset and a bias that are each
@@ -307,8 +299,9 @@ void Form1::Form_Load()
     ReadDataFile();
     for (int n = 1; n < CellCount; ++n) {
         setPickerText(n - 1,
-                      settings_.text(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
-        DST[n]->setValue(settings_.wholeNumber(keys::dst(n), 0, 2).value_or(0));
+                      stored.optionalText(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
+        // The table's range is the box's values.
+        DST[n]->setValue(DstBoxValue(stored.wholeNumber(keys::dst(n))));
     }
 
     // Sized by the frame before it is shown, so that it maps once, at its size; last,
@@ -321,22 +314,23 @@ void Form1::Form_Load()
 
 QList<std::pair<QString, QString>> Form1::settingValues() const
 {
-    QList<std::pair<QString, QString>> v;
-    v.append({keys::AutoDst, flagText(clocks.AutoDst)});
-    v.append({keys::Dst0, flagText(clocks.DstOn[0])});
-    v.append({keys::Dst0Bias, QString::number(clocks.DstBias[0])});
-    v.append({keys::UtcOffset, clocks.UtcOffset[0].toText()});
+    // Written in the table's order (startsettings.h), each as its kind's text.
+    SettingValues v;
+    v.set(keys::AutoDst, clocks.AutoDst);
+    v.set(keys::Dst0, clocks.DstOn[0]);
+    v.set(keys::Dst0Bias, clocks.DstBias[0]);
+    v.set(keys::UtcOffset, clocks.UtcOffset[0].toText());
     for (int n = 1; n < CellCount; ++n) {
-        v.append({keys::location(n), placeToKeep(n - 1)});
-        v.append({keys::dst(n), QString::number(DST[n]->value())});
+        v.set(keys::location(n), placeToKeep(n - 1));
+        v.set(keys::dst(n), std::int32_t(DST[n]->value()));
     }
-    v.append({keys::Large, flagText(SingleView)});
-    v.append({keys::OnTop, flagText(mnuViewOnTop->isChecked())});
+    v.set(keys::Large, SingleView);
+    v.set(keys::OnTop, mnuViewOnTop->isChecked());
     // The outer top-left corner, frame included, as start-up puts it back.
     const QPoint corner = frameGeometry().topLeft();
-    v.append({keys::Top, QString::number(pixelsToTwips(corner.y()))});
-    v.append({keys::Left, QString::number(pixelsToTwips(corner.x()))});
-    return v;
+    v.set(keys::Top, std::int32_t(pixelsToTwips(corner.y())));
+    v.set(keys::Left, std::int32_t(pixelsToTwips(corner.x())));
+    return startSettingTexts(v);
 }
 
 void Form1::Form_Unload()
@@ -442,7 +436,7 @@ void Form1::Timer_Timer()
 {
     if (Busy)
         return;
-    std::array<int, CellCount> boxes {};
+    std::array<DstBoxValue, CellCount> boxes {};
     for (int i = 0; i < CellCount; ++i)
         boxes[i] = DST[i]->value();
     ClockTime = clockTimes(SystemClock(), clocks, boxes);

@@ -1,15 +1,16 @@
 // Form1, the main window: five clock cells (cell 0, local time, in the centre; cells
 // 1 to 4, the chosen locations, in the corners), three buttons and three menus. The
 // window wires events to the subsystems: the tick and the face (clock/), the location
-// catalogue (locations/), the local zone (zone/). It holds the members those share:
+// catalogue (locations/, handled in form1_catalogue.cpp), the local zone (zone/, handled
+// in form1_zone.cpp). It holds the members those share:
 // ClockTime, Busy, DataPath, SingleView and ZoneInfo; the clock table itself is given
 // to it, since the local zone dialog shares it too.
 #pragma once
 
-#include "app/clocktable.h"
-#include "app/settings.h"
+#include "clock/clocktable.h"
 #include "core/datetime.h"
 #include "core/outersize.h"
+#include "core/settings.h"
 #include "locations/locationtable.h"
 #include "zone/timezoneinformation.h"
 
@@ -57,7 +58,7 @@ public:
     // and the pickers' change.
     void Timer_Timer();
 
-    // The location catalogue (locations/form1_catalogue.cpp).
+    // The location catalogue (app/form1_catalogue.cpp).
     // Loads DataPath into the location table and refills the pickers' lists.
     void ReadDataFile();
     void Command2_Click(); // Edit Data File
@@ -76,15 +77,14 @@ public:
     void applyView(bool single);
     // Puts the window into the always-on-top group or takes it out, in place.
     void applyOnTop(bool onTop);
-    // The help window, once Help has opened it.
-    HelpWindow *helpWindow() const { return help_; }
 
-    // Every setting as the shutdown writes it: key and text, in the order written.
+    // Every setting as the shutdown writes it: key and text, in the table's order
+    // (startsettings.h).
     QList<std::pair<QString, QString>> settingValues() const;
     // The store as start-up read it; shutdown writes it back.
     const SettingsStore &settings() const { return settings_; }
 
-    // The local zone (zone/form1_zone.cpp): the operating system's zone into cell 0, the
+    // The local zone (app/form1_zone.cpp): the operating system's zone into cell 0, the
     // Auto DST command, and the local zone dialog with LocalToUtc recomputed after it.
     void ReadSystemZone();
     void mnuViewDST_Click();
@@ -108,8 +108,20 @@ public:
     // The help file: the program's folder followed by "/zelq.HLP".
     QString HelpPath;
 
+signals:
+    // Emitted once, by the unload path, before the window closes.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend struct Form1Access; // the tests' one way in (tests/support/form1access.h)
+
     // Controls, by the names of the form's design; index = cell number, but Combo1(i - 1)
-    // is the picker of cell i.
+    // is the picker of cell i. Other code reaches none of them; the tests reach them
+    // through Form1Access (tests/support/form1access.h).
     std::array<ClockFace *, CellCount> HomeTime {};
     std::array<QLineEdit *, CellCount> HomeDigitalTime {};
     std::array<QLabel *, CellCount> Label1 {};
@@ -120,21 +132,11 @@ public:
     QTimer Timer;
 
     QMenu *mnuEdit = nullptr, *mnuview = nullptr, *mnuHelp = nullptr;
-    QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuDummy1 = nullptr,
-            *mnuFileDST = nullptr, *mnuDummy4 = nullptr, *mnuFileExit = nullptr;
-    QAction *mnuViewSingle = nullptr, *mnuDummy3 = nullptr, *mnuViewOnTop = nullptr,
-            *mnuDummy5 = nullptr, *mnuViewDST = nullptr;
-    QAction *mnuHelpHelp = nullptr, *mnuDummy2 = nullptr, *mnuHelpAbout = nullptr;
+    QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuFileDST = nullptr,
+            *mnuFileExit = nullptr;
+    QAction *mnuViewSingle = nullptr, *mnuViewOnTop = nullptr, *mnuViewDST = nullptr;
+    QAction *mnuHelpHelp = nullptr, *mnuHelpAbout = nullptr;
 
-signals:
-    // Emitted once, by the unload path, before the window closes.
-    void unloaded();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void createCells();
     void createButtons();
     void createMenus();

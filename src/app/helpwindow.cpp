@@ -1,6 +1,6 @@
 #include "app/helpwindow.h"
 
-#include "app/programicon.h"
+#include "clock/programicon.h"
 #include "core/regularfile.h"
 #include "core/twips.h"
 

@@ -10,7 +10,7 @@ DateValue locationTime(DateValue now, std::int32_t localToUtc, const Variant &ut
     return dateAddMinutes(now, double(localToUtc)).value_or(now);
 }
 
-DateValue applyDstBox(DateValue t, bool dstOn, int boxValue, std::int32_t dstBias)
+DateValue applyDstBox(DateValue t, bool dstOn, DstBoxValue boxValue, std::int32_t dstBias)
 {
     double change = 0;
     if (dstOn && boxValue == DstClear)
@@ -23,7 +23,7 @@ DateValue applyDstBox(DateValue t, bool dstOn, int boxValue, std::int32_t dstBia
 }
 
 std::array<DateValue, CellCount> clockTimes(DateValue now, const ClockTable &table,
-                                            const std::array<int, CellCount> &boxes)
+                                            const std::array<DstBoxValue, CellCount> &boxes)
 {
     std::array<DateValue, CellCount> t {};
     t[0] = now;

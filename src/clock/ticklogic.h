@@ -4,15 +4,12 @@
 // draws and writes them; nothing of the arithmetic is repeated there.
 #pragma once
 
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "core/datetime.h"
 
 #include <QString>
 
 namespace vintora {
-
-// Values of a DST box.
-enum DstBoxValue { DstClear = 0, DstChecked = 1, DstGreyed = 2 };
 
 // The system time plus LocalToUtc plus the location's offset, in whole minutes. An
 // offset that is no number, or one that would carry the date out of range, counts as 0,
@@ -22,14 +19,14 @@ DateValue locationTime(DateValue now, std::int32_t localToUtc, const Variant &ut
 // The DST box rule: a cell already on DST whose box is clear goes back by dstBias; a
 // cell not on DST whose box is checked goes forward; anything else, greyed included,
 // leaves the time as it is.
-DateValue applyDstBox(DateValue t, bool dstOn, int boxValue, std::int32_t dstBias);
+DateValue applyDstBox(DateValue t, bool dstOn, DstBoxValue boxValue, std::int32_t dstBias);
 
 // The five clock times of one tick: cell 0 is now, cells 1 to 4 are now plus LocalToUtc
 // plus their offset; then each cell's box (boxes[i], the value of DST(i)) is applied.
 // Every cell's DST change is made before anything is shown, so a face and the text of
 // its cell always show the same time.
 std::array<DateValue, CellCount> clockTimes(DateValue now, const ClockTable &table,
-                                            const std::array<int, CellCount> &boxes);
+                                            const std::array<DstBoxValue, CellCount> &boxes);
 
 // "short date", a blank, "hh:mm".
 QString digitalText(const DateFormatter &format, DateValue t);

@@ -1,6 +1,6 @@
 // The location data file "ZELQ.dat": reading its bytes safely from disk, splitting them
 // into records of name, UTC offset and DST change, and wording what was wrong with it.
-// ReadDataFile (form1_catalogue.cpp) calls these; tests and a fuzz target call the
+// The main window's catalogue load calls these; tests and a fuzz target call the
 // parser directly, since it touches neither files nor widgets.
 #pragma once
 

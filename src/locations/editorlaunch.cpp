@@ -1,6 +1,6 @@
 #include "locations/editorlaunch.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QFile>
 #include <QSocketNotifier>

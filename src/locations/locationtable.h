@@ -1,6 +1,6 @@
 // The location table as the data file loads it, and the two questions the pickers ask of
 // it: which record bears a name, and what a record's DST change is as a whole number.
-// Form1 holds one table; the data file reader builds it and the pickers read it.
+// The main window holds one table; the data file reader builds it and the pickers read it.
 #pragma once
 
 #include "core/variant.h"

@@ -1,6 +1,6 @@
 #include "zone/dstdetails.h"
 
-#include "app/programicon.h"
+#include "clock/programicon.h"
 #include "core/fonts.h"
 #include "core/outersize.h"
 #include "core/taskbar.h"

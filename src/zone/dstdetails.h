@@ -1,10 +1,11 @@
 // DSTDetails, the local zone dialog: the offset of local standard time from UTC, the
 // DST change and whether the system clock is on DST now, entered by hand. The File
-// menu's "&Local Daylight Saving...." opens it modally over Form1; "Accept" writes
-// cell 0 of the shared clock table, in manual mode only. Its rules are in localzoneinput.h.
+// menu's "&Local Daylight Saving...." opens it modally over the main window; "Accept"
+// writes cell 0 of the shared clock table, in manual mode only. Its rules are in
+// localzoneinput.h.
 #pragma once
 
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 
 #include <QDialog>
 

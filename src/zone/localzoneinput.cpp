@@ -1,6 +1,6 @@
 #include "zone/localzoneinput.h"
 
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "core/rounding.h"
 
 #include <clocale>

@@ -5,6 +5,7 @@
 // and Qt's own reader of the tz database, never from the program's clock or a table.
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "clock/clockface.h"
 
 #include <QAccessible>
@@ -82,12 +83,12 @@ QString digital(const QDateTime &w)
 bool cellShows(const Form1 &f, int i, const QDateTime &w, QString *why)
 {
     const QTime t = w.time();
-    ClockFace expected(f.HomeTime[i]->background());
+    ClockFace expected(ui(f).HomeTime[i]->background());
     expected.setGeometryTwips(0, 0, 1095, 1095);
     expected.drawFace(faceSegments(1095, t.hour(), t.minute(), t.second()));
-    const bool faceAgrees = f.HomeTime[i]->image() == expected.image();
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(f.HomeTime[i]);
-    const QString text = f.HomeDigitalTime[i]->text();
+    const bool faceAgrees = ui(f).HomeTime[i]->image() == expected.image();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(ui(f).HomeTime[i]);
+    const QString text = ui(f).HomeDigitalTime[i]->text();
     const QString spoken = face ? face->text(QAccessible::Description) : QString();
     const QString seconds = w.toString(QStringLiteral("HH:mm:ss"));
     *why += QStringLiteral("\n  cell %1 shows \"%2\", says \"%3\"%4; expected \"%5\", \"%6\"")
@@ -173,30 +174,30 @@ void TestForm1::layout()
     QCOMPARE(w.minimumSize(), w.maximumSize());
     QCOMPARE(w.DataPath, dir_.path() + "/ZELQ.dat");
 
-    QCOMPARE(w.HomeTime[0]->geometry(), QRect(144, 88, 73, 73));
-    QCOMPARE(w.HomeTime[0]->widthTwips(), 1095);
-    QCOMPARE(w.HomeTime[4]->geometry(), QRect(264, 184, 73, 73));
-    QCOMPARE(w.Combo1[3]->geometry(), QRect(248, 160, 105, 21));
-    QCOMPARE(w.HomeDigitalTime[2]->geometry(), QRect(248, 104, 105, 19));
-    QCOMPARE(w.DST[3]->geometry(), QRect(72, 288, 17, 17));
-    QCOMPARE(w.Label2->text(), QString("Local  Time"));
-    QVERIFY(w.Label2->font().bold());
-    QCOMPARE(w.Command1->text(), QString("EXIT"));
-    QCOMPARE(w.Command1->geometry(), QRect(144, 232, 73, 25));
-    QCOMPARE(w.Combo1[0]->currentText(), QString("Greenwich"));
-    QCOMPARE(w.HomeTime[2]->background(), qRgb(192, 255, 255));
-    QCOMPARE(w.HomeDigitalTime[3]->palette().color(QPalette::Base), QColor(255, 224, 192));
+    QCOMPARE(ui(w).HomeTime[0]->geometry(), QRect(144, 88, 73, 73));
+    QCOMPARE(ui(w).HomeTime[0]->widthTwips(), 1095);
+    QCOMPARE(ui(w).HomeTime[4]->geometry(), QRect(264, 184, 73, 73));
+    QCOMPARE(ui(w).Combo1[3]->geometry(), QRect(248, 160, 105, 21));
+    QCOMPARE(ui(w).HomeDigitalTime[2]->geometry(), QRect(248, 104, 105, 19));
+    QCOMPARE(ui(w).DST[3]->geometry(), QRect(72, 288, 17, 17));
+    QCOMPARE(ui(w).Label2->text(), QString("Local  Time"));
+    QVERIFY(ui(w).Label2->font().bold());
+    QCOMPARE(ui(w).Command1->text(), QString("EXIT"));
+    QCOMPARE(ui(w).Command1->geometry(), QRect(144, 232, 73, 25));
+    QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Greenwich"));
+    QCOMPARE(ui(w).HomeTime[2]->background(), qRgb(192, 255, 255));
+    QCOMPARE(ui(w).HomeDigitalTime[3]->palette().color(QPalette::Base), QColor(255, 224, 192));
     for (int i = 0; i < CellCount; ++i) {
-        QVERIFY(w.HomeDigitalTime[i]->isReadOnly());
-        QVERIFY(w.HomeDigitalTime[i]->text().isEmpty()); // blank until the first tick
-        QCOMPARE(w.Label1[i]->text(), QString("DST"));
-        QVERIFY(!w.DST[i]->accessibleName().isEmpty());
+        QVERIFY(ui(w).HomeDigitalTime[i]->isReadOnly());
+        QVERIFY(ui(w).HomeDigitalTime[i]->text().isEmpty()); // blank until the first tick
+        QCOMPARE(ui(w).Label1[i]->text(), QString("DST"));
+        QVERIFY(!ui(w).DST[i]->accessibleName().isEmpty());
     }
-    QCOMPARE(w.HomeDigitalTime[1]->accessibleName(), QString("Location 1 time"));
+    QCOMPARE(ui(w).HomeDigitalTime[1]->accessibleName(), QString("Location 1 time"));
     // A screen reader on a picker's text hears which cell it chooses for.
     for (int k = 0; k < 4; ++k) {
         QAccessibleInterface *field = QAccessible::queryAccessibleInterface(
-            w.Combo1[k]->lineEdit());
+            ui(w).Combo1[k]->lineEdit());
         QVERIFY(field);
         QCOMPARE(field->text(QAccessible::Name), QString("Location %1 place").arg(k + 1));
     }
@@ -223,27 +224,27 @@ void TestForm1::menus()
         QKeySequence key;
     };
     const Item items[] = {
-        {w.mnuFileEdit, "&Edit Data", QKeySequence("Ctrl+E")},
-        {w.mnuFileUpdate, "&Update Data", QKeySequence("Ctrl+U")},
-        {w.mnuFileDST, "&Local Daylight Saving....", QKeySequence("Ctrl+L")},
-        {w.mnuFileExit, "E&xit", QKeySequence()},
-        {w.mnuViewSingle, "&Single", QKeySequence("Ctrl+W")},
-        {w.mnuViewOnTop, "&On Top", QKeySequence("Ctrl+T")},
-        {w.mnuViewDST, "Auto &DayLight Saving", QKeySequence("Ctrl+D")},
-        {w.mnuHelpHelp, "&Help", QKeySequence("F1")},
-        {w.mnuHelpAbout, "&About Dorvik....", QKeySequence()},
+        {ui(w).mnuFileEdit, "&Edit Data", QKeySequence("Ctrl+E")},
+        {ui(w).mnuFileUpdate, "&Update Data", QKeySequence("Ctrl+U")},
+        {ui(w).mnuFileDST, "&Local Daylight Saving....", QKeySequence("Ctrl+L")},
+        {ui(w).mnuFileExit, "E&xit", QKeySequence()},
+        {ui(w).mnuViewSingle, "&Single", QKeySequence("Ctrl+W")},
+        {ui(w).mnuViewOnTop, "&On Top", QKeySequence("Ctrl+T")},
+        {ui(w).mnuViewDST, "Auto &DayLight Saving", QKeySequence("Ctrl+D")},
+        {ui(w).mnuHelpHelp, "&Help", QKeySequence("F1")},
+        {ui(w).mnuHelpAbout, "&About Dorvik....", QKeySequence()},
     };
     for (const Item &i : items) {
         QCOMPARE(i.action->text(), QString(i.caption));
         QCOMPARE(i.action->shortcut(), i.key);
     }
-    const QList<QAction *> file = w.mnuEdit->actions();
+    const QList<QAction *> file = ui(w).mnuEdit->actions();
     QCOMPARE(file.size(), 6);
     QVERIFY(file[2]->isSeparator() && file[4]->isSeparator());
-    QCOMPARE(file[5], w.mnuFileExit);
-    QVERIFY(w.mnuViewOnTop->isCheckable() && w.mnuViewDST->isCheckable());
-    QCOMPARE(w.mnuview->actions().size(), 5);
-    QCOMPARE(w.mnuHelp->actions().size(), 3);
+    QCOMPARE(file[5], ui(w).mnuFileExit);
+    QVERIFY(ui(w).mnuViewOnTop->isCheckable() && ui(w).mnuViewDST->isCheckable());
+    QCOMPARE(ui(w).mnuview->actions().size(), 5);
+    QCOMPARE(ui(w).mnuHelp->actions().size(), 3);
 }
 
 void TestForm1::firstTickWritesEveryCell()
@@ -267,16 +268,16 @@ void TestForm1::localAndLocationCells()
     ClockTable clocks;
     Form1 w(clocks, dir.path());
     w.show();
-    w.Combo1[1]->setEditText(QStringLiteral("Kolkata"));
-    w.Combo1[3]->setEditText(QStringLiteral("Waitangi"));
+    ui(w).Combo1[1]->setEditText(QStringLiteral("Kolkata"));
+    ui(w).Combo1[3]->setEditText(QStringLiteral("Waitangi"));
     VERIFY_SHOWS(w, w.Timer_Timer(),
                  {{0, localWall}, {1, utcPlus(0)}, {2, utcPlus(330)}, {4, utcPlus(765)}});
 
-    QTest::mouseClick(w.DST[2], Qt::LeftButton);
+    QTest::mouseClick(ui(w).DST[2], Qt::LeftButton);
     VERIFY_SHOWS(w, w.Timer_Timer(), {{0, localWall}, {2, utcPlus(390)}, {4, utcPlus(765)}});
 
     // The local box cleared shows the local standard time and moves no location.
-    VERIFY_SHOWS(w, w.DST[0]->setValue(0),
+    VERIFY_SHOWS(w, ui(w).DST[0]->setValue(DstClear),
                  {{0, localStandardWall}, {1, utcPlus(0)}, {2, utcPlus(390)}, {4, utcPlus(765)}});
 }
 
@@ -302,8 +303,8 @@ void TestForm1::fractionalMinutesRoundHalfToEven()
                           "Minus 60.5,-60.5,-60.5\r\nMinus 61.5,-61.5,-61.5\r\n");
     ClockTable clocks;
     Form1 w(clocks, dir.path());
-    w.Combo1[0]->setEditText(name);
-    QCOMPARE(w.Combo1[0]->currentText(), name);
+    ui(w).Combo1[0]->setEditText(name);
+    QCOMPARE(ui(w).Combo1[0]->currentText(), name);
     // LocalToUtc and the offset are added first and the sum rounded, so where the zone's
     // offset is an odd number of minutes (Kathmandu, 345) the half goes the other way.
     const auto location = [minutes](const QDateTime &utc) {
@@ -311,9 +312,10 @@ void TestForm1::fractionalMinutesRoundHalfToEven()
         return wall(utc, zone + qint64(halfEven(minutes - zone)));
     };
     VERIFY_SHOWS(w, w.Timer_Timer(), {{1, location}});
-    VERIFY_SHOWS(w, w.DST[1]->setValue(1), {{1, [&](const QDateTime &utc) {
-                                                 return location(utc).addSecs(dstBias * 60);
-                                             }}});
+    VERIFY_SHOWS(w, ui(w).DST[1]->setValue(DstChecked),
+                 {{1, [&](const QDateTime &utc) {
+                       return location(utc).addSecs(dstBias * 60);
+                   }}});
 }
 
 void TestForm1::dstClickShowsAtOnce()
@@ -326,12 +328,12 @@ void TestForm1::dstClickShowsAtOnce()
     clocks.DstBias[2] = 60;
     VERIFY_SHOWS(w, w.Timer_Timer(), {{2, utcPlus(330)}});
 
-    VERIFY_SHOWS(w, QTest::mouseClick(w.DST[2], Qt::LeftButton),
+    VERIFY_SHOWS(w, QTest::mouseClick(ui(w).DST[2], Qt::LeftButton),
                  {{1, utcPlus(0)}, {2, utcPlus(390)}});
-    QCOMPARE(w.DST[2]->value(), 1);
+    QCOMPARE(ui(w).DST[2]->value(), 1);
 
     // From code too, before setValue returns.
-    VERIFY_SHOWS(w, w.DST[2]->setValue(0), {{2, utcPlus(330)}});
+    VERIFY_SHOWS(w, ui(w).DST[2]->setValue(DstClear), {{2, utcPlus(330)}});
 }
 
 void TestForm1::greyedBoxClicksToChecked()
@@ -339,17 +341,17 @@ void TestForm1::greyedBoxClicksToChecked()
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
     w.show();
-    QSignalSpy clicks(w.DST[1], &DstBox::Click);
-    w.DST[1]->setValue(2);
-    QCOMPARE(w.DST[1]->value(), 2);
-    w.DST[1]->setValue(2); // no change, no handler
+    QSignalSpy clicks(ui(w).DST[1], &DstBox::Click);
+    ui(w).DST[1]->setValue(DstGreyed);
+    QCOMPARE(ui(w).DST[1]->value(), 2);
+    ui(w).DST[1]->setValue(DstGreyed); // no change, no handler
     QCOMPARE(clicks.count(), 1);
-    QTest::mouseClick(w.DST[1], Qt::LeftButton);
-    QCOMPARE(w.DST[1]->value(), 1);
-    QTest::mouseClick(w.DST[1], Qt::LeftButton);
-    QCOMPARE(w.DST[1]->value(), 0);
-    QTest::mouseClick(w.DST[1], Qt::LeftButton);
-    QCOMPARE(w.DST[1]->value(), 1);
+    QTest::mouseClick(ui(w).DST[1], Qt::LeftButton);
+    QCOMPARE(ui(w).DST[1]->value(), 1);
+    QTest::mouseClick(ui(w).DST[1], Qt::LeftButton);
+    QCOMPARE(ui(w).DST[1]->value(), 0);
+    QTest::mouseClick(ui(w).DST[1], Qt::LeftButton);
+    QCOMPARE(ui(w).DST[1]->value(), 1);
     QCOMPARE(clicks.count(), 4);
 }
 
@@ -360,18 +362,18 @@ void TestForm1::busyTickChangesNothing()
     Form1 w(clocks, dir.path());
     w.Timer_Timer();
     const auto times = w.ClockTime;
-    const QString text = w.HomeDigitalTime[3]->text();
-    const QString spoken = w.HomeTime[3]->accessibleDescription();
-    const QImage face = w.HomeTime[3]->image();
+    const QString text = ui(w).HomeDigitalTime[3]->text();
+    const QString spoken = ui(w).HomeTime[3]->accessibleDescription();
+    const QImage face = ui(w).HomeTime[3]->image();
     clocks.UtcOffset[3] = Variant(600);
     w.Busy = true;
     QTest::qWait(1100); // a second on, so that a tick would show
     w.Timer_Timer();
-    w.DST[3]->setValue(1);
+    ui(w).DST[3]->setValue(DstChecked);
     QCOMPARE(w.ClockTime, times);
-    QCOMPARE(w.HomeDigitalTime[3]->text(), text);
-    QCOMPARE(w.HomeTime[3]->accessibleDescription(), spoken);
-    QCOMPARE(w.HomeTime[3]->image(), face);
+    QCOMPARE(ui(w).HomeDigitalTime[3]->text(), text);
+    QCOMPARE(ui(w).HomeTime[3]->accessibleDescription(), spoken);
+    QCOMPARE(ui(w).HomeTime[3]->image(), face);
     w.Busy = false;
     VERIFY_SHOWS(w, w.Timer_Timer(), {{3, utcPlus(600)}}); // the box adds a bias of 0
 }
@@ -380,7 +382,7 @@ void TestForm1::faceRedrawIsWhole()
 {
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    ClockFace &face = *w.HomeTime[1];
+    ClockFace &face = *ui(w).HomeTime[1];
     face.drawFace(faceSegments(1095, 15, 30, 0));
     const QImage once = face.image();
     face.drawFace(faceSegments(1095, 9, 0, 45));
@@ -417,10 +419,10 @@ void TestForm1::waysOut()
     QSignalSpy unloaded(&w, &Form1::unloaded);
     switch (way) {
     case 0:
-        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QTest::mouseClick(ui(w).Command1, Qt::LeftButton);
         break;
     case 1:
-        w.mnuFileExit->trigger();
+        ui(w).mnuFileExit->trigger();
         break;
     default:
         w.close();
@@ -428,7 +430,7 @@ void TestForm1::waysOut()
     }
     QCOMPARE(unloaded.count(), 1);
     QVERIFY(!w.isVisible());
-    QVERIFY(!w.Timer.isActive());
+    QVERIFY(!ui(w).Timer.isActive());
     w.close();
     QCOMPARE(unloaded.count(), 1);
 }

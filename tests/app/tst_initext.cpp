@@ -1,8 +1,8 @@
 // The settings file's INI text, read and rewritten without QSettings: read as QSettings
 // reads it (QSettings itself is the reference, on texts it can read safely), typed values
 // never decoded, and every byte the program does not own kept.
-#include "app/initext.h"
-#include "app/settings.h"
+#include "core/initext.h"
+#include "core/settings.h"
 
 #include <QFile>
 #include <QSettings>

@@ -6,9 +6,10 @@
 #include "../zone/modal.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "app/helpwindow.h"
 #include "app/qtplatform.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/startplace.h"
 #include "programfolder.h"
 
@@ -183,7 +184,7 @@ QByteArray TestSettings::readConf() const
 void TestSettings::exitWindow(Form1 &w)
 {
     QSignalSpy unloaded(&w, &Form1::unloaded);
-    w.mnuFileExit->trigger();
+    ui(w).mnuFileExit->trigger();
     QCOMPARE(unloaded.count(), 1);
 }
 
@@ -307,29 +308,29 @@ void TestSettings::firstRun()
     Form1 w(clocks, dir_.path());
     QCOMPARE(w.settings().state(), SettingsStore::State::Absent);
     QVERIFY(clocks.AutoDst);
-    QVERIFY(w.mnuViewDST->isChecked());
+    QVERIFY(ui(w).mnuViewDST->isChecked());
     // The zone of TZ: UTC-3:30, an hour of DST, on in July.
     QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
     QCOMPARE(clocks.DstBias[0], 60);
     QVERIFY(clocks.DstOn[0]);
     QCOMPARE(clocks.LocalToUtc, 150);
-    QVERIFY(!w.mnuViewOnTop->isChecked());
+    QVERIFY(!ui(w).mnuViewOnTop->isChecked());
     QVERIFY(!(w.windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(!w.SingleView);
-    QCOMPARE(w.mnuViewSingle->text(), QString("&Single"));
+    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
     QCOMPARE(w.outerSizePixels(), QSize(367, 360));
     QCOMPARE(w.pos(), centred(5500, 5400));
     for (int n = 1; n < CellCount; ++n) {
-        QCOMPARE(w.Combo1[n - 1]->currentText(), QString("Greenwich"));
-        QCOMPARE(w.DST[n]->value(), 0);
+        QCOMPARE(ui(w).Combo1[n - 1]->currentText(), QString("Greenwich"));
+        QCOMPARE(ui(w).DST[n]->value(), 0);
         QCOMPARE(clocks.DstBias[n], 60);
     }
     QVERIFY(w.EditorSetting.isEmpty());
     QVERIFY(!w.Busy);
-    QVERIFY(w.Timer.isActive());
+    QVERIFY(ui(w).Timer.isActive());
     w.Timer_Timer();
-    QCOMPARE(w.HomeDigitalTime[0]->text(), shown(0));
-    QCOMPARE(w.HomeDigitalTime[1]->text(), shown(150)); // Greenwich, UTC
+    QCOMPARE(ui(w).HomeDigitalTime[0]->text(), shown(0));
+    QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(150)); // Greenwich, UTC
 
     exitWindow(w);
     // The folder is made, and every key written.
@@ -405,16 +406,16 @@ void TestSettings::manualZoneKeepsOffsetText()
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
     QVERIFY(!clocks.AutoDst);
-    QVERIFY(!w.mnuViewDST->isChecked());
+    QVERIFY(!ui(w).mnuViewDST->isChecked());
     QCOMPARE(clocks.UtcOffset[0].kind(), Variant::Kind::Text);
     QCOMPARE(clocks.UtcOffset[0].toText(), QString("330"));
     QCOMPARE(clocks.DstBias[0], 60);
     QVERIFY(!clocks.DstOn[0]);
-    QCOMPARE(w.DST[0]->value(), 0);
+    QCOMPARE(ui(w).DST[0]->value(), 0);
     QCOMPARE(clocks.LocalToUtc, -330);
     w.Timer_Timer();
     // Greenwich 5 h 30 min behind the stored local zone, whatever the system's zone is.
-    QCOMPARE(w.HomeDigitalTime[1]->text(), shown(-330));
+    QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(-330));
     exitWindow(w);
     const QStringList lines = startSection(readConf());
     QVERIFY(lines.contains("Auto DST=False"));
@@ -426,7 +427,7 @@ void TestSettings::manualZoneKeepsOffsetText()
     ClockTable clocks2;
     Form1 w2(clocks2, dir_.path());
     QVERIFY(clocks2.DstOn[0]);
-    QCOMPARE(w2.DST[0]->value(), 1);
+    QCOMPARE(ui(w2).DST[0]->value(), 1);
     QCOMPARE(clocks2.LocalToUtc, 240);
 }
 
@@ -438,7 +439,7 @@ void TestSettings::autoZoneOverwritesStoredZone()
     QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
     QCOMPARE(clocks.DstBias[0], 60);
     QVERIFY(clocks.DstOn[0]);
-    QCOMPARE(w.DST[0]->value(), 1);
+    QCOMPARE(ui(w).DST[0]->value(), 1);
     QCOMPARE(clocks.LocalToUtc, 150);
     exitWindow(w);
     const QStringList lines = startSection(readConf());
@@ -466,21 +467,21 @@ void TestSettings::locationDstBox()
               + "\nDST 2=1\n");
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.DST[1]->value(), box);
-    QCOMPARE(w.Combo1[0]->currentText(), QString("Kathmandu"));
+    QCOMPARE(ui(w).DST[1]->value(), box);
+    QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Kathmandu"));
     QCOMPARE(num(clocks.UtcOffset[1]), 345.0);
     // Kathmandu has no DST change: its box moves nothing; Washington's adds its hour.
     w.Timer_Timer();
-    QCOMPARE(w.HomeDigitalTime[1]->text(), shown(150 + 345 + change * 0));
-    QCOMPARE(w.Combo1[1]->currentText(), QString("Washington, D.C."));
-    QCOMPARE(w.HomeDigitalTime[2]->text(), shown(150 - 300 + 60));
+    QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(150 + 345 + change * 0));
+    QCOMPARE(ui(w).Combo1[1]->currentText(), QString("Washington, D.C."));
+    QCOMPARE(ui(w).HomeDigitalTime[2]->text(), shown(150 - 300 + 60));
 
     // The same box on a place with a DST change.
     writeConf("[Start]\nDST 1=" + stored + "\n");
     ClockTable clocks2;
     Form1 w2(clocks2, dir_.path());
     w2.Timer_Timer();
-    QCOMPARE(w2.HomeDigitalTime[1]->text(), shown(150 + change));
+    QCOMPARE(ui(w2).HomeDigitalTime[1]->text(), shown(150 + change));
 }
 
 void TestSettings::restoreRunsWhileBusy()
@@ -489,9 +490,9 @@ void TestSettings::restoreRunsWhileBusy()
     writeConf("[Start]\nDST 1=1\nDST 4=1\nLocation 3=Kathmandu\n");
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.DST[4]->value(), 1);
+    QCOMPARE(ui(w).DST[4]->value(), 1);
     for (int i = 0; i < CellCount; ++i)
-        QVERIFY2(w.HomeDigitalTime[i]->text().isEmpty(), qPrintable(QString::number(i)));
+        QVERIFY2(ui(w).HomeDigitalTime[i]->text().isEmpty(), qPrintable(QString::number(i)));
     QCOMPARE(w.ClockTime[1], DateValue(0));
 }
 
@@ -520,7 +521,7 @@ void TestSettings::garbageTakesDefaults()
         QCOMPARE(clocks.AutoDst, !manual);
         if (manual) {
             QVERIFY(!clocks.DstOn[0]);
-            QCOMPARE(w.DST[0]->value(), 0);
+            QCOMPARE(ui(w).DST[0]->value(), 0);
             QCOMPARE(clocks.DstBias[0], 0);
             // 2^31 minutes west still give a 32-bit LocalToUtc, as the zone dialog allows.
             const bool usable = garbage == "2147483648";
@@ -530,13 +531,13 @@ void TestSettings::garbageTakesDefaults()
             QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
             QCOMPARE(clocks.LocalToUtc, 150);
         }
-        QVERIFY(!w.mnuViewOnTop->isChecked());
+        QVERIFY(!ui(w).mnuViewOnTop->isChecked());
         QVERIFY(!w.SingleView);
         QCOMPARE(w.outerSizePixels(), QSize(367, 360));
         QCOMPARE(w.pos(), centred(5500, 5400));
         for (int n = 1; n < CellCount; ++n) {
-            QCOMPARE(w.Combo1[n - 1]->currentText(), QString("Greenwich"));
-            QCOMPARE(w.DST[n]->value(), 0);
+            QCOMPARE(ui(w).Combo1[n - 1]->currentText(), QString("Greenwich"));
+            QCOMPARE(ui(w).DST[n]->value(), 0);
         }
     }
 }
@@ -557,12 +558,12 @@ void TestSettings::writeOrderAndEncodings()
     clocks.UtcOffset[0] = Variant(5.5);
     clocks.DstBias[0] = -45;
     clocks.DstOn[0] = true;
-    w.Combo1[1]->setEditText("Washington, D.C.");
-    w.Combo1[3]->setEditText("Kathmandu");
-    w.DST[2]->setValue(1);
-    w.DST[4]->setValue(2);
-    w.mnuViewSingle->trigger();
-    w.mnuViewOnTop->trigger();
+    ui(w).Combo1[1]->setEditText("Washington, D.C.");
+    ui(w).Combo1[3]->setEditText("Kathmandu");
+    ui(w).DST[2]->setValue(DstChecked);
+    ui(w).DST[4]->setValue(DstGreyed);
+    ui(w).mnuViewSingle->trigger();
+    ui(w).mnuViewOnTop->trigger();
     w.move(64, 32);
     QTRY_COMPARE(w.frameGeometry().topLeft(), QPoint(64, 32));
     exitWindow(w);
@@ -599,14 +600,14 @@ void TestSettings::writeOrderAndEncodings()
     QCOMPARE(s.value("Start/UTC Offset").toString(), QString("5.5"));
     ClockTable again;
     Form1 w2(again, dir_.path());
-    QVERIFY(w2.SingleView && w2.mnuViewOnTop->isChecked());
-    QCOMPARE(w2.mnuViewSingle->text(), QString("&Full"));
+    QVERIFY(w2.SingleView && ui(w2).mnuViewOnTop->isChecked());
+    QCOMPARE(ui(w2).mnuViewSingle->text(), QString("&Full"));
     QCOMPARE(w2.pos(), QPoint(64, 32));
     QCOMPARE(again.UtcOffset[0].toText(), QString("5.5"));
     QCOMPARE(again.LocalToUtc, 40); // -5.5 + 45, halves to even
-    QCOMPARE(w2.Combo1[1]->currentText(), QString("Washington, D.C."));
-    QCOMPARE(w2.DST[2]->value(), 1);
-    QCOMPARE(w2.DST[4]->value(), 2);
+    QCOMPARE(ui(w2).Combo1[1]->currentText(), QString("Washington, D.C."));
+    QCOMPARE(ui(w2).DST[2]->value(), 1);
+    QCOMPARE(ui(w2).DST[4]->value(), 2);
 }
 
 void TestSettings::onTopStoredIsAboveFromTheStart()
@@ -614,7 +615,7 @@ void TestSettings::onTopStoredIsAboveFromTheStart()
     writeConf("[Start]\nOn Top=True\n");
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QVERIFY(w.mnuViewOnTop->isChecked());
+    QVERIFY(ui(w).mnuViewOnTop->isChecked());
     // Set before the window is first shown, so its first frame is already above.
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
     w.show();
@@ -710,7 +711,7 @@ void TestSettings::unwritableAtShutdown()
     const QString folder = QFileInfo(confPath()).path();
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    w.Combo1[0]->setEditText("Greenwich");
+    ui(w).Combo1[0]->setEditText("Greenwich");
     if (!fullDisk)
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     rlimit before {};
@@ -779,7 +780,7 @@ void TestSettings::notARegularFile()
                                                    : "too large"),
              qPrintable(seen.text));
     QCOMPARE(w.settings().state(), SettingsStore::State::Untouchable);
-    QVERIFY(clocks.AutoDst && !w.mnuViewOnTop->isChecked()); // the defaults
+    QVERIFY(clocks.AutoDst && !ui(w).mnuViewOnTop->isChecked()); // the defaults
     exitWindow(w);
     QCOMPARE(seen.count, 1); // and no second word at shutdown
     struct stat after {};
@@ -818,8 +819,8 @@ void TestSettings::unreadableFileKeptAsCorrupt()
     QCOMPARE(seen.count, 1);
     QVERIFY2(seen.text.contains(confPath() + ".corrupt"), qPrintable(seen.text));
     QCOMPARE(w.settings().state(), SettingsStore::State::Corrupt);
-    QVERIFY(!w.mnuViewOnTop->isChecked());
-    QCOMPARE(w.Combo1[0]->currentText(), QString("Greenwich"));
+    QVERIFY(!ui(w).mnuViewOnTop->isChecked());
+    QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Greenwich"));
     // A run that is killed leaves the file as it was; the orderly end keeps it aside.
     QCOMPARE(readConf(), bytes);
     exitWindow(w);
@@ -860,29 +861,29 @@ void TestSettings::singleFullTwice()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QPoint corner = w.pos();
-    w.mnuViewSingle->trigger();
+    ui(w).mnuViewSingle->trigger();
     QVERIFY(w.SingleView);
-    QCOMPARE(w.mnuViewSingle->text(), QString("&Full"));
+    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Full"));
     QCOMPARE(w.outerSizePixels(), QSize(127, 192));
     QTRY_COMPARE(w.frameGeometry().size(), QSize(127, 192));
     QCOMPARE(w.pos(), corner);
     // Cells out of view are still computed and drawn.
-    QVERIFY(!w.rect().intersects(
-        QRect(w.HomeDigitalTime[4]->mapTo(&w, QPoint(0, 0)), w.HomeDigitalTime[4]->size())));
+    QVERIFY(!w.rect().intersects(QRect(ui(w).HomeDigitalTime[4]->mapTo(&w, QPoint(0, 0)),
+                                       ui(w).HomeDigitalTime[4]->size())));
     w.Timer_Timer();
-    QCOMPARE(w.HomeDigitalTime[4]->text(), shown(150));
-    w.mnuViewSingle->trigger();
+    QCOMPARE(ui(w).HomeDigitalTime[4]->text(), shown(150));
+    ui(w).mnuViewSingle->trigger();
     QVERIFY(!w.SingleView);
-    QCOMPARE(w.mnuViewSingle->text(), QString("&Single"));
+    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
     QTRY_COMPARE(w.frameGeometry().size(), QSize(367, 360));
     QCOMPARE(w.pos(), corner);
 
     // Busy blocks it, without a word.
     w.Busy = true;
-    w.mnuViewSingle->trigger();
+    ui(w).mnuViewSingle->trigger();
     QVERIFY(!w.SingleView);
     QCOMPARE(w.outerSizePixels(), QSize(367, 360));
-    QCOMPARE(w.mnuViewSingle->text(), QString("&Single"));
+    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
     w.Busy = false;
 }
 
@@ -894,15 +895,15 @@ void TestSettings::onTopTwice()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect before = w.frameGeometry();
     QWindow *native = w.windowHandle();
-    w.mnuViewOnTop->trigger();
-    QVERIFY(w.mnuViewOnTop->isChecked());
+    ui(w).mnuViewOnTop->trigger();
+    QVERIFY(ui(w).mnuViewOnTop->isChecked());
     QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowHandle(), native); // the same native window, not one made anew
     QCOMPARE(w.frameGeometry(), before);
     w.mnuViewOnTop_Click();
-    QVERIFY(!w.mnuViewOnTop->isChecked());
+    QVERIFY(!ui(w).mnuViewOnTop->isChecked());
     QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
     QCOMPARE(w.frameGeometry(), before);
     exitWindow(w);
@@ -917,9 +918,9 @@ void TestSettings::help()
     QCOMPARE(w.HelpPath, dir_.path() + "/zelq.HLP");
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.mnuViewSingle->trigger(); // also in the single size
-    w.mnuHelpHelp->trigger();
-    HelpWindow *help = w.helpWindow();
+    ui(w).mnuViewSingle->trigger(); // also in the single size
+    ui(w).mnuHelpHelp->trigger();
+    HelpWindow *help = ui(w).helpWindow();
     QVERIFY(help && help->isVisible());
     QCOMPARE(help->windowTitle(), QString("Vintora Help"));
     const QString text = help->browser()->toPlainText();
@@ -941,8 +942,8 @@ void TestSettings::help()
     QCOMPARE(help->browser()->verticalScrollBar()->value(), 0);
     // A second Help shows the same window again.
     help->close();
-    w.mnuHelpHelp->trigger();
-    QCOMPARE(w.helpWindow(), help);
+    ui(w).mnuHelpHelp->trigger();
+    QCOMPARE(ui(w).helpWindow(), help);
     QVERIFY(help->isVisible());
     // Leaving the program closes it, so the program can end.
     exitWindow(w);
@@ -971,12 +972,12 @@ void TestSettings::helpFileMissing()
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
     alarm(30);
-    w.mnuHelpHelp->trigger();
+    ui(w).mnuHelpHelp->trigger();
     alarm(0);
     QCOMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
     QCOMPARE(seen.text, QString("The help file %1 %2.").arg(path, says));
-    QVERIFY(!w.helpWindow() || !w.helpWindow()->isVisible());
+    QVERIFY(!ui(w).helpWindow() || !ui(w).helpWindow()->isVisible());
     QFile::remove(path);
 }
 

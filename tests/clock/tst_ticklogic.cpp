@@ -97,7 +97,7 @@ void TestTickLogic::dstBoxRule()
     QFETCH(int, box);
     QFETCH(int, bias);
     QFETCH(QString, expected);
-    QCOMPARE(hm(applyDstBox(at(2026, 7, 1, 14, 5), dstOn, box, bias)), expected);
+    QCOMPARE(hm(applyDstBox(at(2026, 7, 1, 14, 5), dstOn, DstBoxValue(box), bias)), expected);
 }
 
 void TestTickLogic::workedExample()
@@ -111,7 +111,8 @@ void TestTickLogic::workedExample()
     t.LocalToUtc = *computeLocalToUtc(t);
     QCOMPARE(t.LocalToUtc, -120);
 
-    const auto checked = clockTimes(at(2026, 7, 1, 14, 5), t, {1, 0, 1, 1, 0});
+    const auto checked = clockTimes(at(2026, 7, 1, 14, 5), t,
+                                    {DstChecked, DstClear, DstChecked, DstChecked, DstClear});
     QCOMPARE(hm(checked[0]), QString("2026-07-01 14:05:00"));
     QCOMPARE(hm(checked[1]), QString("2026-07-01 17:35:00"));
     QCOMPARE(hm(checked[2]), QString("2026-07-01 18:35:00"));
@@ -119,7 +120,8 @@ void TestTickLogic::workedExample()
     QCOMPARE(hm(checked[4]), QString("2026-07-01 12:05:00"));
 
     // Clearing DST(0) moves cell 0 alone.
-    const auto cleared = clockTimes(at(2026, 7, 1, 14, 5), t, {0, 0, 1, 1, 0});
+    const auto cleared = clockTimes(at(2026, 7, 1, 14, 5), t,
+                                    {DstClear, DstClear, DstChecked, DstChecked, DstClear});
     QCOMPARE(hm(cleared[0]), QString("2026-07-01 13:05:00"));
     for (int i = 1; i < CellCount; ++i)
         QCOMPARE(cleared[i], checked[i]);
@@ -151,7 +153,7 @@ void TestTickLogic::halfMinutesOfTheSum()
     ClockTable t;
     t.LocalToUtc = localToUtc;
     t.UtcOffset[3] = Variant(offset);
-    const auto times = clockTimes(at(2026, 7, 1, 14, 5), t, {0, 0, 0, 0, 0});
+    const auto times = clockTimes(at(2026, 7, 1, 14, 5), t, {});
     QCOMPARE(hm(times[3]), expected);
 }
 

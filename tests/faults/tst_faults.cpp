@@ -7,8 +7,9 @@
 #include "../zone/modal.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "app/helpwindow.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "info/frmsplash.h"
 #include "info/infoform.h"
 #include "locations/locationtable.h"
@@ -199,7 +200,7 @@ QStringList startSection(const QByteArray &text)
 void exitWindow(Form1 &w)
 {
     QSignalSpy unloaded(&w, &Form1::unloaded);
-    w.mnuFileExit->trigger();
+    ui(w).mnuFileExit->trigger();
     QCOMPARE(unloaded.count(), 1);
 }
 
@@ -286,7 +287,7 @@ void TestFaults::writeConf(const QByteArray &text) const
 std::unique_ptr<Form1> TestFaults::open()
 {
     auto w = std::make_unique<Form1>(clocks_, programFolder());
-    w->Timer.stop();
+    ui(*w).Timer.stop();
     w->SystemClock = [] {
         return FixedNow;
     };
@@ -318,19 +319,19 @@ void TestFaults::dataFileNeverWritten()
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 
         // Edit Data, by the button and by the menu.
-        QTest::mouseClick(w->Command2, Qt::LeftButton);
-        w->mnuFileEdit->trigger();
+        QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
+        ui(*w).mnuFileEdit->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(
             readFile(log), QByteArray((dataPath() + "\n" + dataPath() + "\n").toUtf8()), 5000);
         // Update Data, both ways.
-        QTest::mouseClick(w->Command3, Qt::LeftButton);
-        w->mnuFileUpdate->trigger();
+        QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
+        ui(*w).mnuFileUpdate->trigger();
 
         // Auto DST off (Yes), the zone dialog accepted and then cancelled, Auto DST asked
         // again and left off (No).
         SeenBox asked;
         answerBox(QMessageBox::Yes, &asked);
-        w->mnuViewDST->trigger();
+        ui(*w).mnuViewDST->trigger();
         QCOMPARE(asked.count, 1);
         QVERIFY(!clocks_.AutoDst);
         whenModal<DSTDetails>([](DSTDetails *d) {
@@ -338,27 +339,27 @@ void TestFaults::dataFileNeverWritten()
             d->Text1[1]->setText("60");
             d->Command2->click();
         });
-        w->mnuFileDST->trigger();
+        ui(*w).mnuFileDST->trigger();
         QCOMPARE(clocks_.UtcOffset[0].toNumber().value_or(0), 330.0);
         whenModal<DSTDetails>([](DSTDetails *d) { d->Command1->click(); });
-        w->mnuFileDST->trigger();
+        ui(*w).mnuFileDST->trigger();
         answerBox(QMessageBox::No, &asked);
-        w->mnuViewDST->trigger();
+        ui(*w).mnuViewDST->trigger();
         QCOMPARE(asked.count, 2);
         QVERIFY(!clocks_.AutoDst);
 
         // Single and Full, On Top on and off.
-        w->mnuViewSingle->trigger();
+        ui(*w).mnuViewSingle->trigger();
         QVERIFY(w->SingleView);
-        w->mnuViewSingle->trigger();
-        w->mnuViewOnTop->trigger();
-        QVERIFY(w->mnuViewOnTop->isChecked());
-        w->mnuViewOnTop->trigger();
+        ui(*w).mnuViewSingle->trigger();
+        ui(*w).mnuViewOnTop->trigger();
+        QVERIFY(ui(*w).mnuViewOnTop->isChecked());
+        ui(*w).mnuViewOnTop->trigger();
 
         // Help, then About with its Information screen.
-        w->mnuHelpHelp->trigger();
-        QVERIFY(w->helpWindow() && w->helpWindow()->isVisible());
-        w->helpWindow()->close();
+        ui(*w).mnuHelpHelp->trigger();
+        QVERIFY(ui(*w).helpWindow() && ui(*w).helpWindow()->isVisible());
+        ui(*w).helpWindow()->close();
         bool sawInfo = false;
         whenModal<frmSplash>([&sawInfo](frmSplash *about) {
             whenModal<InfoForm>([&sawInfo](InfoForm *info) {
@@ -368,20 +369,20 @@ void TestFaults::dataFileNeverWritten()
             });
             about->Info_Click();
         });
-        w->mnuHelpAbout->trigger();
+        ui(*w).mnuHelpAbout->trigger();
         QVERIFY(sawInfo);
 
         // Three pickers changed: two by their text, one from its list; every DST box.
-        w->Combo1[0]->setEditText("Kathmandu");
-        w->Combo1[2]->setEditText("Tokyo");
-        QComboBox *c = w->Combo1[1];
+        ui(*w).Combo1[0]->setEditText("Kathmandu");
+        ui(*w).Combo1[2]->setEditText("Tokyo");
+        QComboBox *c = ui(*w).Combo1[1];
         const int row = c->findText("paris");
         c->setCurrentIndex(row);
         emit c->activated(row);
         QCOMPARE(clocks_.UtcOffset[2], Variant(60));
         for (int i = 0; i < CellCount; ++i)
-            QTest::mouseClick(w->DST[i], Qt::LeftButton);
-        w->Timer.start(1000);
+            QTest::mouseClick(ui(*w).DST[i], Qt::LeftButton);
+        ui(*w).Timer.start(1000);
         QTest::qWait(1100); // the timer's own ticks
         exitWindow(*w);
     }
@@ -459,12 +460,12 @@ void TestFaults::unreadableDataFileKeepsPlaces()
         QCOMPARE(boxes_->icons.takeFirst(), QMessageBox::Warning);
         const QString text = boxes_->texts.takeFirst();
         QVERIFY2(text.contains(dataPath() + " " + says), qPrintable(text));
-        QCOMPARE(w->Combo1[0]->count(), 0);
-        QCOMPARE(w->HomeDigitalTime[1]->text(), utcText(0));
-        QCOMPARE(w->HomeDigitalTime[2]->text(), utcText(0));
+        QCOMPARE(ui(*w).Combo1[0]->count(), 0);
+        QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), utcText(0));
+        QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), utcText(0));
         if (run == 1) {
             // Update Data while the file is still unusable: nothing was loaded to keep.
-            w->mnuFileUpdate->trigger();
+            ui(*w).mnuFileUpdate->trigger();
             QCOMPARE(boxes_->texts.size(), 1);
             const QString again = boxes_->texts.takeFirst();
             boxes_->titles.clear();
@@ -476,14 +477,14 @@ void TestFaults::unreadableDataFileKeepsPlaces()
                 QVERIFY(QDir().rmdir(dataPath()));
             QFile::remove(dataPath());
             QVERIFY(writeFile(dataPath(), Fixture));
-            w->mnuFileUpdate->trigger();
+            ui(*w).mnuFileUpdate->trigger();
             QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
             for (int k = 0; k < 4; ++k)
-                QCOMPARE(w->Combo1[k]->currentText(), places[k]);
+                QCOMPARE(ui(*w).Combo1[k]->currentText(), places[k]);
             w->Timer_Timer();
-            QCOMPARE(w->HomeDigitalTime[1]->text(), utcText(345));
-            QCOMPARE(w->HomeDigitalTime[2]->text(), utcText(540)); // Tokyo, no DST change
-            QCOMPARE(w->HomeDigitalTime[3]->text(), utcText(120)); // paris, box checked
+            QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), utcText(345));
+            QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), utcText(540)); // Tokyo, no DST change
+            QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), utcText(120)); // paris, box checked
         } else {
             QCOMPARE(differences(before, stampOf(dataPath())), QString());
         }
@@ -532,12 +533,12 @@ void TestFaults::garbageDataFile()
     const QStringList names = sortedNames(w->Locations);
     QCOMPARE(names.size(), w->Locations.LocCount + 1);
     for (int k = 0; k < 4; ++k) {
-        QCOMPARE(w->Combo1[k]->count(), names.size());
+        QCOMPARE(ui(*w).Combo1[k]->count(), names.size());
         for (int i = 0; i < names.size(); i += qMax<qsizetype>(1, names.size() / 50))
-            QCOMPARE(w->Combo1[k]->itemText(i), names[i]);
+            QCOMPARE(ui(*w).Combo1[k]->itemText(i), names[i]);
     }
     w->Timer_Timer();
-    QVERIFY(!w->HomeDigitalTime[1]->text().isEmpty());
+    QVERIFY(!ui(*w).HomeDigitalTime[1]->text().isEmpty());
     exitWindow(*w);
     QCOMPARE(readFile(dataPath()), bytes);
     // Binary data never reached a picker: the place stays for when the file is put right.
@@ -577,20 +578,20 @@ void TestFaults::helpFileFaults()
     auto w = open();
     QElapsedTimer time;
     time.start();
-    w->mnuHelpHelp->trigger();
+    ui(*w).mnuHelpHelp->trigger();
     QVERIFY(time.elapsed() < 5000);
     if (says.isEmpty()) {
         QVERIFY(boxes_->texts.isEmpty());
-        QVERIFY(w->helpWindow() && w->helpWindow()->isVisible());
+        QVERIFY(ui(*w).helpWindow() && ui(*w).helpWindow()->isVisible());
     } else {
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(boxes_->titles[0], QString("Vintora"));
         QCOMPARE(boxes_->texts[0], QString("The help file %1 %2.").arg(path, says));
-        QVERIFY(!w->helpWindow() || !w->helpWindow()->isVisible());
+        QVERIFY(!ui(*w).helpWindow() || !ui(*w).helpWindow()->isVisible());
     }
     // The clocks go on, and the program ends as usual.
     w->Timer_Timer();
-    QCOMPARE(w->HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
+    QCOMPARE(ui(*w).HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
     exitWindow(*w);
 }
 
@@ -679,9 +680,9 @@ void TestFaults::settingsFolderFull()
 
     auto w = open();
     QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
-    QCOMPARE(w->Combo1[0]->currentText(), QString("Kathmandu"));
-    w->Combo1[0]->setEditText("Tokyo");
-    w->mnuViewOnTop->trigger();
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Kathmandu"));
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    ui(*w).mnuViewOnTop->trigger();
     QVERIFY(boxes_->texts.isEmpty());
     exitWindow(*w);
     QCOMPARE(boxes_->texts.size(), 1);
@@ -700,7 +701,7 @@ void TestFaults::settingsFolderFull()
         // Once there is room again, the next run keeps the old settings and writes anew.
         QVERIFY(QFile::remove(mount + "/filler"));
         auto again = open();
-        QCOMPARE(again->Combo1[0]->currentText(), QString("Kathmandu"));
+        QCOMPARE(ui(*again).Combo1[0]->currentText(), QString("Kathmandu"));
         exitWindow(*again);
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY(readFile(conf).contains("\nEditor=vi xxxx"));
@@ -743,7 +744,7 @@ void TestFaults::configFolderMissing()
         QCOMPARE(w->settings().state(), SettingsStore::State::Absent); // a first run, no word
         QCOMPARE(w->settings().path(), conf);
         QVERIFY(boxes_->texts.isEmpty());
-        w->Combo1[0]->setEditText("Tokyo");
+        ui(*w).Combo1[0]->setEditText("Tokyo");
         exitWindow(*w);
     }
     // The folders are made at shutdown, for this user alone, and the next run finds its
@@ -756,7 +757,7 @@ void TestFaults::configFolderMissing()
     QVERIFY(startSection(readFile(conf)).contains("Location 1=Tokyo"));
     auto again = open();
     QCOMPARE(again->settings().state(), SettingsStore::State::Loaded);
-    QCOMPARE(again->Combo1[0]->currentText(), QString("Tokyo"));
+    QCOMPARE(ui(*again).Combo1[0]->currentText(), QString("Tokyo"));
 }
 
 void TestFaults::killedWhileWriting()
@@ -897,7 +898,7 @@ void TestFaults::killedWhileWriting()
     auto w = open();
     QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
     QCOMPARE(now, old);
-    QVERIFY(w->mnuViewOnTop->isChecked());
+    QVERIFY(ui(*w).mnuViewOnTop->isChecked());
     exitWindow(*w);
     QVERIFY(boxes_->texts.isEmpty());
     QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
@@ -912,7 +913,7 @@ int childRun(int argc, char **argv, const QString &folder)
     QApplication app(argc, argv);
     ClockTable clocks;
     Form1 w(clocks, folder);
-    w.mnuViewOnTop->trigger();
+    ui(w).mnuViewOnTop->trigger();
     std::printf("closing\n");
     std::fflush(stdout);
     QElapsedTimer t;

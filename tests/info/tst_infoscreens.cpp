@@ -2,6 +2,7 @@
 // offscreen screen of 640 x 480 pixels (9600 x 7200 twips), opened from the main
 // window's Help menu while its clock ticks.
 #include "app/form1.h"
+#include "form1access.h"
 #include "core/twips.h"
 #include "info/frmsplash.h"
 #include "info/infoform.h"
@@ -71,7 +72,7 @@ bool darkGrey(const QColor &c)
 void clickExit(Form1 &w)
 {
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
-                      w.Command1->mapTo(&w, w.Command1->rect().center()));
+                      ui(w).Command1->mapTo(&w, ui(w).Command1->rect().center()));
 }
 
 } // namespace
@@ -225,9 +226,9 @@ void TestInfoScreens::aboutInformationOkOk()
     Form1 w(clocks, dir_.path());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.mnuHelpAbout->isEnabled());
-    QCOMPARE(w.mnuHelpAbout->text(), QString("&About Dorvik...."));
-    QVERIFY(w.mnuHelpAbout->shortcut().isEmpty());
+    QVERIFY(ui(w).mnuHelpAbout->isEnabled());
+    QCOMPARE(ui(w).mnuHelpAbout->text(), QString("&About Dorvik...."));
+    QVERIFY(ui(w).mnuHelpAbout->shortcut().isEmpty());
 
     struct Seen {
         bool about = false, tickedUnderAbout = false, mainTookNoInput = false, info = false,
@@ -262,7 +263,7 @@ void TestInfoScreens::aboutInformationOkOk()
             if (!s.aboutClosed)
                 about->reject();
         });
-        w.mnuHelpAbout->trigger();
+        ui(w).mnuHelpAbout->trigger();
     };
 
     Seen first;

@@ -4,6 +4,7 @@
 // a test calls Timer_Timer() where "the next tick" comes.
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "clock/clockface.h"
 #include "locations/locationtable.h"
 
@@ -156,7 +157,7 @@ std::unique_ptr<Form1> TestCatalogue::open(const QByteArray &data)
 std::unique_ptr<Form1> TestCatalogue::openFolder(const QString &folder)
 {
     auto w = std::make_unique<Form1>(clocks_, folder);
-    w->Timer.stop();
+    ui(*w).Timer.stop();
     w->Timer_Timer();
     startCounting(*w);
     return w;
@@ -166,15 +167,15 @@ void TestCatalogue::startCounting(Form1 &w)
 {
     // The key grows by a fixed step per tick, while the face keeps its size; one tick
     // measures the step.
-    faceKey_ = w.HomeTime[0]->image().cacheKey();
+    faceKey_ = ui(w).HomeTime[0]->image().cacheKey();
     w.Timer_Timer();
-    keyPerTick_ = w.HomeTime[0]->image().cacheKey() - faceKey_;
+    keyPerTick_ = ui(w).HomeTime[0]->image().cacheKey() - faceKey_;
     faceKey_ += keyPerTick_;
 }
 
 int TestCatalogue::ticksSince(Form1 &w)
 {
-    const qint64 key = w.HomeTime[0]->image().cacheKey();
+    const qint64 key = ui(w).HomeTime[0]->image().cacheKey();
     const qint64 steps = key - faceKey_;
     faceKey_ = key;
     if (keyPerTick_ <= 0 || steps % keyPerTick_ != 0)
@@ -190,19 +191,19 @@ void TestCatalogue::startUpAsFirstRun()
         "paris", "Tokyo" };
     QCOMPARE(w.Locations.LocCount, 7);
     for (int k = 0; k < 4; ++k) {
-        QCOMPARE(listOf(w.Combo1[k]), sorted);
-        QCOMPARE(w.Combo1[k]->currentText(), QString("Adelaide"));
+        QCOMPARE(listOf(ui(w).Combo1[k]), sorted);
+        QCOMPARE(ui(w).Combo1[k]->currentText(), QString("Adelaide"));
         QCOMPARE(clocks_.UtcOffset[k + 1], Variant(570));
         QCOMPARE(clocks_.DstBias[k + 1], 570 - 510);
-        QCOMPARE(w.DST[k + 1]->value(), 0);
+        QCOMPARE(ui(w).DST[k + 1]->value(), 0);
         // Busy held during the restore: nothing drawn before the first tick.
-        QVERIFY(w.HomeDigitalTime[k + 1]->text().isEmpty());
+        QVERIFY(ui(w).HomeDigitalTime[k + 1]->text().isEmpty());
     }
     QVERIFY(!w.Busy);
-    QVERIFY(w.Command2->isEnabled() && w.Command3->isEnabled());
-    QVERIFY(w.mnuFileEdit->isEnabled() && w.mnuFileUpdate->isEnabled());
+    QVERIFY(ui(w).Command2->isEnabled() && ui(w).Command3->isEnabled());
+    QVERIFY(ui(w).mnuFileEdit->isEnabled() && ui(w).mnuFileUpdate->isEnabled());
     w.Timer_Timer();
-    QCOMPARE(w.HomeDigitalTime[1]->text(), QString("01/07/2026 23:35"));
+    QCOMPARE(ui(w).HomeDigitalTime[1]->text(), QString("01/07/2026 23:35"));
 }
 
 void TestCatalogue::choiceFromList()
@@ -211,8 +212,8 @@ void TestCatalogue::choiceFromList()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     startCounting(*w);
-    QComboBox *c = w->Combo1[0];
-    w->DST[1]->setValue(1);
+    QComboBox *c = ui(*w).Combo1[0];
+    ui(*w).DST[1]->setValue(DstChecked);
     w->Timer_Timer();
     ticksSince(*w);
 
@@ -228,17 +229,17 @@ void TestCatalogue::choiceFromList()
     QCOMPARE(clocks_.DstBias[1], 0);
     // Copied, but drawn only at the next tick; the DST box is the cell's own.
     QCOMPARE(ticksSince(*w), 0);
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 00:35"));
-    QCOMPARE(w->DST[1]->value(), 1);
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("02/07/2026 00:35"));
+    QCOMPARE(ui(*w).DST[1]->value(), 1);
     w->Timer_Timer();
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 23:05"));
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("01/07/2026 23:05"));
 
     // From the keyboard too: one entry up is a choice from the list.
     QTest::keyClick(c, Qt::Key_Up);
     QCOMPARE(c->currentText(), QString("paris"));
     QCOMPARE(clocks_.UtcOffset[1], Variant(60));
     QCOMPARE(ticksSince(*w), 1); // the tick called above
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 23:05"));
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("01/07/2026 23:05"));
 }
 
 void TestCatalogue::pastedName()
@@ -246,19 +247,19 @@ void TestCatalogue::pastedName()
     auto w = open(Fixture);
     w->show();
     startCounting(*w);
-    QLineEdit *edit = w->Combo1[1]->lineEdit();
+    QLineEdit *edit = ui(*w).Combo1[1]->lineEdit();
     QApplication::clipboard()->setText("Kathmandu");
     edit->selectAll();
     edit->paste();
-    QCOMPARE(w->Combo1[1]->currentText(), QString("Kathmandu"));
+    QCOMPARE(ui(*w).Combo1[1]->currentText(), QString("Kathmandu"));
     QCOMPARE(clocks_.UtcOffset[2], Variant(345));
     // Drawn at once, by one tick.
     QCOMPARE(ticksSince(*w), 1);
-    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 19:50"));
+    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("01/07/2026 19:50"));
     // Set from code: the handler has run before setEditText returns.
-    w->Combo1[1]->setEditText("Delhi");
+    ui(*w).Combo1[1]->setEditText("Delhi");
     QCOMPARE(clocks_.UtcOffset[2], Variant(330));
-    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 19:35"));
+    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("01/07/2026 19:35"));
 }
 
 void TestCatalogue::typedCharacterFallsBack()
@@ -266,7 +267,7 @@ void TestCatalogue::typedCharacterFallsBack()
     auto w = open(Fixture);
     w->show();
     startCounting(*w);
-    QComboBox *c = w->Combo1[2];
+    QComboBox *c = ui(*w).Combo1[2];
     c->setEditText("Kathmandu");
     ticksSince(*w);
     c->lineEdit()->selectAll();
@@ -275,7 +276,7 @@ void TestCatalogue::typedCharacterFallsBack()
     QCOMPARE(clocks_.UtcOffset[3], Variant(570));
     QCOMPARE(clocks_.DstBias[3], 60);
     QCOMPARE(ticksSince(*w), 2); // the nested run's and the outer run's
-    QCOMPARE(w->HomeDigitalTime[3]->text(), QString("01/07/2026 23:35"));
+    QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), QString("01/07/2026 23:35"));
     // Choosing the shown entry from the list again is a choice, not an edit.
     QTest::keyClick(c, Qt::Key_Down);
     QCOMPARE(c->currentText(), QString("Berlin"));
@@ -307,16 +308,16 @@ void TestCatalogue::exactNamesOnly()
     QFETCH(QString, shown);
     QFETCH(int, offset);
     auto w = open(Fixture);
-    w->Combo1[3]->setEditText("Delhi");
-    w->Combo1[3]->setEditText(text);
-    QCOMPARE(w->Combo1[3]->currentText(), shown);
+    ui(*w).Combo1[3]->setEditText("Delhi");
+    ui(*w).Combo1[3]->setEditText(text);
+    QCOMPARE(ui(*w).Combo1[3]->currentText(), shown);
     QCOMPARE(clocks_.UtcOffset[4], Variant(offset));
 }
 
 void TestCatalogue::duplicatesUseEarlierRecord()
 {
     auto w = open(Fixture);
-    QComboBox *c = w->Combo1[0];
+    QComboBox *c = ui(*w).Combo1[0];
     QCOMPARE(c->itemText(1), QString("Berlin"));
     QCOMPARE(c->itemText(2), QString("Berlin"));
     for (int row : { 2, 1 }) {
@@ -334,12 +335,12 @@ void TestCatalogue::duplicatesUseEarlierRecord()
 void TestCatalogue::emptyOffsetShowsUtc()
 {
     auto w = open(Fixture);
-    w->Combo1[1]->setEditText("Nowhere");
+    ui(*w).Combo1[1]->setEditText("Nowhere");
     QVERIFY(clocks_.UtcOffset[2].isEmpty());
     QCOMPARE(clocks_.DstBias[2], 30);
-    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 14:05"));
-    w->DST[2]->setValue(1);
-    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 14:35"));
+    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("01/07/2026 14:05"));
+    ui(*w).DST[2]->setValue(DstChecked);
+    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("01/07/2026 14:35"));
 }
 
 void TestCatalogue::emptyTable()
@@ -349,96 +350,96 @@ void TestCatalogue::emptyTable()
     auto w = open(QByteArray());
     QCOMPARE(w->Locations.LocCount, -1);
     for (int k = 0; k < 4; ++k) {
-        QCOMPARE(w->Combo1[k]->count(), 0);
-        QCOMPARE(w->Combo1[k]->currentText(), QString());
+        QCOMPARE(ui(*w).Combo1[k]->count(), 0);
+        QCOMPARE(ui(*w).Combo1[k]->currentText(), QString());
         QVERIFY(clocks_.UtcOffset[k + 1].isEmpty()); // the spare entry
         QCOMPARE(clocks_.DstBias[k + 1], 0);
-        QCOMPARE(w->HomeDigitalTime[k + 1]->text(), QString("01/07/2026 14:05"));
+        QCOMPARE(ui(*w).HomeDigitalTime[k + 1]->text(), QString("01/07/2026 14:05"));
     }
     // A typed letter falls back to the empty first entry, and the handler ends.
     w->show();
     startCounting(*w);
-    QTest::keyClick(w->Combo1[0]->lineEdit(), Qt::Key_X);
-    QCOMPARE(w->Combo1[0]->currentText(), QString());
+    QTest::keyClick(ui(*w).Combo1[0]->lineEdit(), Qt::Key_X);
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString());
     QCOMPARE(ticksSince(*w), 2);
-    w->DST[1]->setValue(1);
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
+    ui(*w).DST[1]->setValue(DstChecked);
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
 }
 
 void TestCatalogue::busyCopiesButDrawsNothing()
 {
     auto w = open(Fixture);
-    const QString before = w->HomeDigitalTime[4]->text();
+    const QString before = ui(*w).HomeDigitalTime[4]->text();
     w->Busy = true;
-    w->Combo1[3]->setEditText("Tokyo");
+    ui(*w).Combo1[3]->setEditText("Tokyo");
     QCOMPARE(clocks_.UtcOffset[4], Variant(540));
-    w->Combo1[3]->setEditText("T"); // the fallback too
+    ui(*w).Combo1[3]->setEditText("T"); // the fallback too
     QCOMPARE(clocks_.UtcOffset[4], Variant(570));
     QCOMPARE(ticksSince(*w), 0);
-    QCOMPARE(w->HomeDigitalTime[4]->text(), before);
+    QCOMPARE(ui(*w).HomeDigitalTime[4]->text(), before);
     w->Busy = false;
 }
 
 void TestCatalogue::updateAfterNameRemoved()
 {
     auto w = open(Fixture);
-    w->Combo1[0]->setEditText("Tokyo");
-    w->Combo1[1]->setEditText("Delhi");
-    w->Combo1[2]->setEditText("Kathmandu");
-    w->DST[2]->setValue(1);
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    ui(*w).Combo1[1]->setEditText("Delhi");
+    ui(*w).Combo1[2]->setEditText("Kathmandu");
+    ui(*w).DST[2]->setValue(DstChecked);
     QByteArray changed = Fixture;
     changed.replace("Delhi,330,0\r\n", "");
     changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
     QVERIFY(writeFile(w->DataPath, changed));
-    const QString shown = w->HomeDigitalTime[3]->text();
+    const QString shown = ui(*w).HomeDigitalTime[3]->text();
     ticksSince(*w);
 
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
-    QCOMPARE(w->Combo1[1]->count(), 7);
-    QCOMPARE(w->Combo1[1]->currentText(), QString("Adelaide"));
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
+    QCOMPARE(ui(*w).Combo1[1]->count(), 7);
+    QCOMPARE(ui(*w).Combo1[1]->currentText(), QString("Adelaide"));
     QCOMPARE(clocks_.UtcOffset[2], Variant(570));
     QCOMPARE(clocks_.DstBias[2], 60);
-    QCOMPARE(w->DST[2]->value(), 1);
-    QCOMPARE(w->Combo1[0]->currentText(), QString("Tokyo"));
-    QCOMPARE(w->Combo1[2]->currentText(), QString("Kathmandu"));
+    QCOMPARE(ui(*w).DST[2]->value(), 1);
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Tokyo"));
+    QCOMPARE(ui(*w).Combo1[2]->currentText(), QString("Kathmandu"));
     QCOMPARE(clocks_.UtcOffset[3], Variant(350));
     QCOMPARE(clocks_.DstBias[3], 15);
-    QCOMPARE(w->Combo1[3]->currentText(), QString("Adelaide"));
+    QCOMPARE(ui(*w).Combo1[3]->currentText(), QString("Adelaide"));
     // Busy during the put-back: shown at the next tick.
     QVERIFY(!w->Busy);
     QCOMPARE(ticksSince(*w), 0);
-    QCOMPARE(w->HomeDigitalTime[3]->text(), shown);
+    QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), shown);
     w->Timer_Timer();
-    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("02/07/2026 00:35"));
-    QCOMPARE(w->HomeDigitalTime[3]->text(), QString("01/07/2026 19:55"));
+    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("02/07/2026 00:35"));
+    QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), QString("01/07/2026 19:55"));
 }
 
 void TestCatalogue::updateAfterOffsetChanged()
 {
     auto w = open(Fixture);
-    w->Combo1[0]->setEditText("Adelaide");
-    w->DST[1]->setValue(1);
+    ui(*w).Combo1[0]->setEditText("Adelaide");
+    ui(*w).DST[1]->setValue(DstChecked);
     QByteArray changed = Fixture;
     changed.replace("Adelaide,570,60", "Adelaide,630,60");
     QVERIFY(writeFile(w->DataPath, changed));
-    w->mnuFileUpdate->trigger(); // the menu entry runs the button's action
+    ui(*w).mnuFileUpdate->trigger(); // the menu entry runs the button's action
     QCOMPARE(clocks_.UtcOffset[1], Variant(630));
-    QCOMPARE(w->DST[1]->value(), 1);
+    QCOMPARE(ui(*w).DST[1]->value(), 1);
     w->Timer_Timer();
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 01:35"));
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("02/07/2026 01:35"));
 
     // A file that had no records gains some: the pickers take their first entries.
     QVERIFY(writeFile(w->DataPath, QByteArray()));
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
-    QCOMPARE(w->Combo1[2]->currentText(), QString());
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
+    QCOMPARE(ui(*w).Combo1[2]->currentText(), QString());
     QVERIFY(clocks_.UtcOffset[3].isEmpty());
     QVERIFY(writeFile(w->DataPath, Fixture));
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
-    QCOMPARE(w->Combo1[2]->currentText(), QString("Adelaide"));
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
+    QCOMPARE(ui(*w).Combo1[2]->currentText(), QString("Adelaide"));
     QCOMPARE(clocks_.UtcOffset[3], Variant(570));
     // Each load replaces a picker's list; the old ones are gone.
     QCOMPARE(
-        w->Combo1[2]->findChildren<QAbstractItemModel *>(Qt::FindDirectChildrenOnly).size(), 1);
+        ui(*w).Combo1[2]->findChildren<QAbstractItemModel *>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 void TestCatalogue::updateKeepsPlacesWhenUnreadable_data()
@@ -464,8 +465,8 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     auto w = open(Fixture);
     const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
     for (int k = 0; k < 4; ++k)
-        w->Combo1[k]->setEditText(chosen[k]);
-    w->DST[3]->setValue(1);
+        ui(*w).Combo1[k]->setEditText(chosen[k]);
+    ui(*w).DST[3]->setValue(DstChecked);
     const ClockTable before = clocks_;
 
     // An editor saving by delete and rename: for a moment the file is not there.
@@ -479,19 +480,19 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
         QVERIFY(writeFile(path, QByteArray("\x7f"
                                            "ELF\0\0",
                                            6)));
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(boxes_->texts.size(), 1);
     const QString text = boxes_->texts.takeFirst();
     QVERIFY2(text.contains(path + " " + reason), qPrintable(text));
     QVERIFY2(text.contains("The locations loaded before are kept"), qPrintable(text));
     QCOMPARE(w->Locations.LocCount, 7);
     for (int k = 0; k < 4; ++k) {
-        QCOMPARE(w->Combo1[k]->count(), 8);
-        QCOMPARE(w->Combo1[k]->currentText(), chosen[k]);
+        QCOMPARE(ui(*w).Combo1[k]->count(), 8);
+        QCOMPARE(ui(*w).Combo1[k]->currentText(), chosen[k]);
         QCOMPARE(clocks_.UtcOffset[k + 1], before.UtcOffset[k + 1]);
         QCOMPARE(clocks_.DstBias[k + 1], before.DstBias[k + 1]);
     }
-    QCOMPARE(w->DST[3]->value(), 1);
+    QCOMPARE(ui(*w).DST[3]->value(), 1);
     QVERIFY(!w->Busy);
 
     // The file is back, with one change: every picker keeps its place.
@@ -501,13 +502,13 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     QByteArray changed = Fixture;
     changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
     QVERIFY(writeFile(path, changed));
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     for (int k = 0; k < 4; ++k)
-        QCOMPARE(w->Combo1[k]->currentText(), chosen[k]);
+        QCOMPARE(ui(*w).Combo1[k]->currentText(), chosen[k]);
     QCOMPARE(clocks_.UtcOffset[3], Variant(350));
     QCOMPARE(clocks_.DstBias[3], 15);
     w->Timer_Timer();
-    QCOMPARE(w->HomeDigitalTime[3]->text(), QString("01/07/2026 20:10"));
+    QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), QString("01/07/2026 20:10"));
 }
 
 void TestCatalogue::updateWarnsAfterPutBack()
@@ -515,26 +516,26 @@ void TestCatalogue::updateWarnsAfterPutBack()
     auto w = open(Fixture);
     const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
     for (int k = 0; k < 4; ++k)
-        w->Combo1[k]->setEditText(chosen[k]);
+        ui(*w).Combo1[k]->setEditText(chosen[k]);
     QVERIFY(writeFile(w->DataPath, Fixture + "Oslo,60"));
     QStringList shown;
     QList<Variant> offsets;
     bool busy = true;
     boxes_->onBox = [&] {
         for (int k = 0; k < 4; ++k) {
-            shown << w->Combo1[k]->currentText();
+            shown << ui(*w).Combo1[k]->currentText();
             offsets << clocks_.UtcOffset[k + 1];
         }
         busy = w->Busy;
     };
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(boxes_->texts.size(), 1);
     QVERIFY(boxes_->texts.takeFirst().contains("on line 9, is incomplete"));
     // Behind the box the window already shows the places again, ticking.
     QCOMPARE(shown, chosen);
     QCOMPARE(offsets, QList<Variant>({Variant(540), Variant(330), Variant(345), Variant(60)}));
     QVERIFY(!busy);
-    QCOMPARE(w->Combo1[0]->count(), 9);
+    QCOMPARE(ui(*w).Combo1[0]->count(), 9);
 }
 
 void TestCatalogue::updateKeepsNamesOfMixedEncodings()
@@ -542,17 +543,17 @@ void TestCatalogue::updateKeepsNamesOfMixedEncodings()
     auto w = open(Fixture
                   + "Z\xC3\xBCrich,60,60\r\nK\xC3\xB8"
                     "benhavn,60,60\r\n");
-    w->Combo1[0]->setEditText(QString::fromUtf8("Z\u00fcrich"));
-    w->Combo1[1]->setEditText(QString::fromUtf8("K\u00f8benhavn"));
+    ui(*w).Combo1[0]->setEditText(QString::fromUtf8("Z\u00fcrich"));
+    ui(*w).Combo1[1]->setEditText(QString::fromUtf8("K\u00f8benhavn"));
     // One record added by a program that writes the old code page.
     QVERIFY(writeFile(w->DataPath, Fixture
                                        + "Z\xC3\xBCrich,60,60\r\nS\xE3o Paulo,-180,0\r\nK\xC3\xB8"
                                          "benhavn,60,60\r\n"));
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
-    QCOMPARE(w->Combo1[0]->currentText(), QString::fromUtf8("Z\u00fcrich"));
-    QCOMPARE(w->Combo1[1]->currentText(), QString::fromUtf8("K\u00f8benhavn"));
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString::fromUtf8("Z\u00fcrich"));
+    QCOMPARE(ui(*w).Combo1[1]->currentText(), QString::fromUtf8("K\u00f8benhavn"));
     QCOMPARE(clocks_.UtcOffset[1], Variant(60));
-    w->Combo1[2]->setEditText(QString::fromUtf8("S\u00e3o Paulo"));
+    ui(*w).Combo1[2]->setEditText(QString::fromUtf8("S\u00e3o Paulo"));
     QCOMPARE(clocks_.UtcOffset[3], Variant(-180));
 }
 
@@ -570,17 +571,17 @@ void TestCatalogue::longName()
              qPrintable(text.left(500)));
     QVERIFY2(!text.contains("line 9"), qPrintable(text.left(500)));
 
-    w->Combo1[0]->setEditText(atLimit);
-    QCOMPARE(w->Combo1[0]->currentText(), atLimit);
+    ui(*w).Combo1[0]->setEditText(atLimit);
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), atLimit);
     QCOMPARE(clocks_.UtcOffset[1], Variant(600));
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("02/07/2026 00:05"));
-    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("02/07/2026 00:05"));
+    QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     boxes_->texts.clear();
-    QCOMPARE(w->Combo1[0]->currentText(), atLimit);
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), atLimit);
     QCOMPARE(clocks_.UtcOffset[1], Variant(600));
 
     // The longer one, chosen from the list, falls back like any text that is no name.
-    QComboBox *c = w->Combo1[1];
+    QComboBox *c = ui(*w).Combo1[1];
     const int row = c->findText(beyond, Qt::MatchExactly | Qt::MatchCaseSensitive);
     QCOMPARE(row, c->count() - 1);
     c->setCurrentIndex(row);
@@ -609,10 +610,10 @@ void TestCatalogue::dstRounding()
     QFETCH(QString, shown);
     auto w = open("Up,0,60.5\r\nOdd,0,61.5\r\nDown,0,-60.5\r\nOdd down,0,-61.5\r\n"
                   "Text,0,\" 61.5\"\r\n");
-    w->DST[2]->setValue(1);
-    w->Combo1[1]->setEditText(place);
+    ui(*w).DST[2]->setValue(DstChecked);
+    ui(*w).Combo1[1]->setEditText(place);
     QCOMPARE(clocks_.DstBias[2], bias);
-    QCOMPARE(w->HomeDigitalTime[2]->text(), shown);
+    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), shown);
 }
 
 void TestCatalogue::badFiles_data()
@@ -665,9 +666,9 @@ void TestCatalogue::badFiles()
     boxes_->texts.clear();
     // The program goes on with an empty table: the cells show UTC.
     QCOMPARE(w->Locations.LocCount, -1);
-    QCOMPARE(w->Combo1[1]->count(), 0);
+    QCOMPARE(ui(*w).Combo1[1]->count(), 0);
     QVERIFY(clocks_.UtcOffset[2].isEmpty());
-    QCOMPARE(w->HomeDigitalTime[2]->text(), QString("01/07/2026 14:05"));
+    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("01/07/2026 14:05"));
 }
 
 void TestCatalogue::problemsInOneBox()
@@ -679,20 +680,20 @@ void TestCatalogue::problemsInOneBox()
     QVERIFY2(text.contains("On lines 1, 2, 3, an offset or DST change is not a number"),
              qPrintable(text));
     QCOMPARE(w->Locations.LocCount, 4);
-    QCOMPARE(w->Combo1[0]->count(), 5);
+    QCOMPARE(ui(*w).Combo1[0]->count(), 5);
     // A number that would carry the date out of range counts as 0 too: the cell shows UTC.
-    w->Combo1[0]->setEditText("Far");
+    ui(*w).Combo1[0]->setEditText("Far");
     QCOMPARE(clocks_.UtcOffset[1], Variant(1e300));
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
     // A value that is no number counts as 0 where it is used; the ticks go on, silently.
-    w->Combo1[0]->setEditText("Tokyo");
+    ui(*w).Combo1[0]->setEditText("Tokyo");
     QCOMPARE(clocks_.UtcOffset[1], Variant("nine"));
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
-    w->Combo1[0]->setEditText("Paris");
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("01/07/2026 14:05"));
+    ui(*w).Combo1[0]->setEditText("Paris");
     QCOMPARE(clocks_.DstBias[1], 0);
-    w->DST[1]->setValue(1);
-    QCOMPARE(w->HomeDigitalTime[1]->text(), QString("01/07/2026 15:05"));
-    w->Combo1[0]->setEditText("Oslo");
+    ui(*w).DST[1]->setValue(DstChecked);
+    QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("01/07/2026 15:05"));
+    ui(*w).Combo1[0]->setEditText("Oslo");
     QCOMPARE(clocks_.DstBias[1], 0);
     QTest::qWait(50);
     QVERIFY(boxes_->texts.isEmpty());
@@ -709,9 +710,9 @@ void TestCatalogue::fullCatalogue()
     QVERIFY(time.elapsed() < 5000);
     QCOMPARE(boxes_->texts.size(), 1);
     QVERIFY(boxes_->texts.takeFirst().contains("the last 2 were left out"));
-    QCOMPARE(w->Combo1[3]->count(), MaxLocations);
-    QCOMPARE(w->Combo1[3]->itemText(0), QString("Place 10"));
-    QCOMPARE(w->Combo1[0]->currentText(), QString("Place 10"));
+    QCOMPARE(ui(*w).Combo1[3]->count(), MaxLocations);
+    QCOMPARE(ui(*w).Combo1[3]->itemText(0), QString("Place 10"));
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Place 10"));
 }
 
 void TestCatalogue::longRunOfLineEnds()
@@ -728,7 +729,7 @@ void TestCatalogue::longRunOfLineEnds()
     QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
     QCOMPARE(boxes_->texts.size(), 1);
     QVERIFY(boxes_->texts.takeFirst().contains("were left out"));
-    QCOMPARE(w->Combo1[0]->count(), MaxLocations);
+    QCOMPARE(ui(*w).Combo1[0]->count(), MaxLocations);
 }
 
 void TestCatalogue::editDataFile()
@@ -757,9 +758,9 @@ void TestCatalogue::editDataFile()
         QElapsedTimer time;
         time.start();
         if (way == 0)
-            QTest::mouseClick(w->Command2, Qt::LeftButton);
+            QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
         else
-            w->mnuFileEdit->trigger();
+            ui(*w).mnuFileEdit->trigger();
         QVERIFY(time.elapsed() < 1000); // does not wait for the editor
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
         QFile f(log);
@@ -777,7 +778,7 @@ void TestCatalogue::editorCannotStart()
         store.setValue("Start/Editor", "/nonexistent/editor");
     }
     auto w = open(Fixture);
-    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
     QTRY_COMPARE(boxes_->texts.size(), 1);
     QCOMPARE(boxes_->titles[0], QString("Vintora"));
     QVERIFY(boxes_->texts.takeFirst().contains("\"/nonexistent/editor\" could not be started"));

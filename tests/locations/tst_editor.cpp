@@ -4,6 +4,7 @@
 // write down the arguments they were given. The XDG folders are the test's own, and the
 // data file sits in a folder whose name a shell would take apart.
 #include "app/form1.h"
+#include "form1access.h"
 #include "locations/editorlaunch.h"
 
 #include "../zone/modal.h"
@@ -582,9 +583,9 @@ void TestEditor::windowWarns()
     SeenBox seen;
     QElapsedTimer time;
     time.start();
-    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
     QVERIFY(time.elapsed() < 500);
-    QVERIFY(w.Timer.isActive());
+    QVERIFY(ui(w).Timer.isActive());
     answerBox(QMessageBox::Ok, &seen);
     QTRY_COMPARE_WITH_TIMEOUT(seen.count, 1, 5000);
     QCOMPARE(seen.title, QString("Vintora"));
@@ -600,7 +601,7 @@ void TestEditor::windowWarns()
         seen = {};
         answerBox(QMessageBox::Ok, &seen);
         time.start();
-        w.mnuFileEdit->trigger();
+        ui(w).mnuFileEdit->trigger();
         QVERIFY2(seen.count == 1, qPrintable(QString("%1 boxes for a setting of %2 characters")
                                                  .arg(seen.count)
                                                  .arg(setting.size())));
@@ -616,7 +617,7 @@ void TestEditor::windowWarns()
     w.EditorSetting = "keeper";
     seen = {};
     answerBox(QMessageBox::Ok, &seen);
-    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
     QTRY_VERIFY(QFile::exists(root_->filePath("pid")));
     QFile f(root_->filePath("pid"));
     QVERIFY(f.open(QIODevice::ReadOnly));

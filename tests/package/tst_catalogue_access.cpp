@@ -2,8 +2,9 @@
 // the check itself on a table of files and folders, and the window's box, which must
 // come before the editor opens. File modes mean nothing to root, so run as root the
 // test runs a copy of itself as the unprivileged user "nobody".
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "locations/editorcommand.h"
 #include "locations/editorlaunch.h"
 
@@ -123,7 +124,7 @@ void TestCatalogueAccess::boxBeforeEditor()
         seen.text = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    w.mnuFileEdit->trigger();
+    ui(w).mnuFileEdit->trigger();
     QCOMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
     QVERIFY2(seen.text.contains(data), qPrintable(seen.text));
@@ -136,7 +137,7 @@ void TestCatalogueAccess::boxBeforeEditor()
     QVERIFY(setMode(data, 0644));
     seen = {};
     answerBox(QMessageBox::Ok, &seen);
-    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
     QTRY_VERIFY(QFile::exists(opened));
     QTest::qWait(EditorLaunch::WatchMs + 300);
     QCOMPARE(seen.count, 0);

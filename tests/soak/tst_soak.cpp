@@ -7,6 +7,7 @@
 // thousand ticks.
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "clock/clockface.h"
 #include "programfolder.h"
 
@@ -148,7 +149,7 @@ void TestSoak::hundredThousandTicks()
 
     ClockTable clocks;
     Form1 w(clocks, dir.path());
-    w.Timer.stop(); // the test's ticks only
+    ui(w).Timer.stop(); // the test's ticks only
     qint64 instant = 0;
     w.SystemClock = [&instant] {
         return double(wallSeconds(instant)) / 86400.0 + double(UnixEpochDay);
@@ -156,8 +157,8 @@ void TestSoak::hundredThousandTicks()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int n = 1; n <= 4; ++n) {
-        QCOMPARE(w.Combo1[n - 1]->currentText(), QString(Places[n - 1].name));
-        QCOMPARE(w.DST[n]->value(), Places[n - 1].box);
+        QCOMPARE(ui(w).Combo1[n - 1]->currentText(), QString(Places[n - 1].name));
+        QCOMPARE(ui(w).DST[n]->value(), Places[n - 1].box);
     }
 
     QElapsedTimer elapsed;
@@ -170,11 +171,11 @@ void TestSoak::hundredThousandTicks()
         // click ticks at once, at the same moment.
         if (k % 7919 == 7918) {
             box0 = 1 - box0;
-            w.DST[0]->setValue(box0);
+            ui(w).DST[0]->setValue(DstBoxValue(box0));
         }
         if (k % 5003 == 5002) {
             box4 = 1 - box4;
-            w.DST[4]->setValue(box4);
+            ui(w).DST[4]->setValue(DstBoxValue(box4));
         }
         w.Timer_Timer();
         if (k % 16 == 0)
@@ -194,8 +195,8 @@ void TestSoak::hundredThousandTicks()
             const QString digital = text(s, "dd/MM/yyyy hh:mm");
             const QString face = text(s, "hh:mm:ss");
             if (std::fabs(w.ClockTime[i] - value) > 0.25 / 86400.0
-                || w.HomeDigitalTime[i]->text() != digital
-                || w.HomeTime[i]->accessibleDescription() != face)
+                || ui(w).HomeDigitalTime[i]->text() != digital
+                || ui(w).HomeTime[i]->accessibleDescription() != face)
                 QFAIL(qPrintable(QString("tick %1 at %2 UTC, cell %3: time %4 (expected %5), "
                                          "text \"%6\" (expected \"%7\"), face \"%8\" "
                                          "(expected \"%9\")")
@@ -204,8 +205,8 @@ void TestSoak::hundredThousandTicks()
                                      .arg(i)
                                      .arg(w.ClockTime[i], 0, 'f', 8)
                                      .arg(value, 0, 'f', 8)
-                                     .arg(w.HomeDigitalTime[i]->text(), digital,
-                                          w.HomeTime[i]->accessibleDescription(), face)));
+                                     .arg(ui(w).HomeDigitalTime[i]->text(), digital,
+                                          ui(w).HomeTime[i]->accessibleDescription(), face)));
         }
 
         if (k == 1000)

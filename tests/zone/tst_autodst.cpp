@@ -3,6 +3,7 @@
 // operating system's zone is UTC+12 with an hour of DST in effect.
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "modal.h"
 #include "zone/dstdetails.h"
 
@@ -22,7 +23,7 @@ void enterManualZone(Form1 &w)
     w.clocks.UtcOffset[0] = Variant(-300.0);
     w.clocks.DstBias[0] = 60;
     w.clocks.DstOn[0] = false;
-    w.DST[0]->setValue(0);
+    ui(w).DST[0]->setValue(DstClear);
     w.clocks.LocalToUtc = 300;
 }
 
@@ -37,7 +38,7 @@ struct Cell0 {
 
 Cell0 cell0(const Form1 &w)
 {
-    return {w.clocks.UtcOffset[0], w.clocks.DstBias[0], w.clocks.DstOn[0], w.DST[0]->value(),
+    return {w.clocks.UtcOffset[0], w.clocks.DstBias[0], w.clocks.DstOn[0], ui(w).DST[0]->value(),
             w.clocks.LocalToUtc};
 }
 
@@ -76,7 +77,7 @@ void TestAutoDst::command(Form1 &w, QMessageBox::StandardButton answer, SeenBox 
     SeenBox *s = seen ? seen : &local;
     const int before = s->count;
     answerBox(answer, s);
-    w.mnuViewDST->trigger();
+    ui(w).mnuViewDST->trigger();
     QCOMPARE(s->count, before + 1);
 }
 
@@ -85,8 +86,8 @@ void TestAutoDst::startUpIsAutomatic()
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
     QVERIFY(clocks.AutoDst);
-    QVERIFY(w.mnuViewDST->isChecked());
-    QVERIFY(w.mnuViewDST->isEnabled() && w.mnuFileDST->isEnabled());
+    QVERIFY(ui(w).mnuViewDST->isChecked());
+    QVERIFY(ui(w).mnuViewDST->isEnabled() && ui(w).mnuFileDST->isEnabled());
     QCOMPARE(cell0(w), NewZealandSummer);
     QCOMPARE(w.ZoneInfo.Bias, -720);
     QCOMPARE(w.ZoneInfo.DaylightBias, -60);
@@ -123,7 +124,7 @@ void TestAutoDst::answerNo()
     }
     const Cell0 before = cell0(w);
     command(w, QMessageBox::No);
-    QCOMPARE(w.mnuViewDST->isChecked(), automatic);
+    QCOMPARE(ui(w).mnuViewDST->isChecked(), automatic);
     QCOMPARE(clocks.AutoDst, automatic);
     QCOMPARE(cell0(w), before);
 }
@@ -134,7 +135,7 @@ void TestAutoDst::toManualKeepsCell0()
     Form1 w(clocks, dir_.path());
     w.ZoneInfo.Bias = 1; // the switch to manual reads nothing
     command(w, QMessageBox::Yes);
-    QVERIFY(!w.mnuViewDST->isChecked());
+    QVERIFY(!ui(w).mnuViewDST->isChecked());
     QVERIFY(!clocks.AutoDst);
     QCOMPARE(cell0(w), NewZealandSummer);
     QCOMPARE(w.ZoneInfo.Bias, 1);
@@ -147,9 +148,9 @@ void TestAutoDst::toAutomaticReadsZone()
     command(w, QMessageBox::Yes);
     enterManualZone(w);
 
-    QSignalSpy boxClicks(w.DST[0], &DstBox::Click);
+    QSignalSpy boxClicks(ui(w).DST[0], &DstBox::Click);
     command(w, QMessageBox::Yes);
-    QVERIFY(w.mnuViewDST->isChecked());
+    QVERIFY(ui(w).mnuViewDST->isChecked());
     QVERIFY(clocks.AutoDst);
     // Cell 0 and its box at once, the box's handler with them; LocalToUtc not yet.
     QCOMPARE(cell0(w), (Cell0 {Variant(720), 60, true, 1, 300}));
@@ -161,7 +162,7 @@ void TestAutoDst::toAutomaticReadsZone()
         cancelled = true;
         d->Command1->click();
     });
-    w.mnuFileDST->trigger();
+    ui(w).mnuFileDST->trigger();
     QVERIFY(cancelled);
     QCOMPARE(cell0(w), NewZealandSummer);
 }
@@ -175,7 +176,7 @@ void TestAutoDst::yesTwiceFromManual()
     command(w, QMessageBox::Yes);
     command(w, QMessageBox::Yes);
     QVERIFY(!clocks.AutoDst);
-    QVERIFY(!w.mnuViewDST->isChecked());
+    QVERIFY(!ui(w).mnuViewDST->isChecked());
     // The operating system's values, read on the way through automatic mode.
     QCOMPARE(cell0(w), (Cell0 {Variant(720), 60, true, 1, 300}));
 }

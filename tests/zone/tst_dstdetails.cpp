@@ -3,6 +3,7 @@
 // leaves cell 0 at UTC+12 on an hour of DST; and the dialog's rules as plain functions.
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "modal.h"
 #include "zone/dstdetails.h"
 #include "zone/localzoneinput.h"
@@ -27,7 +28,7 @@ namespace {
 void manualMode(Form1 &w)
 {
     w.clocks.AutoDst = false;
-    w.mnuViewDST->setChecked(false);
+    ui(w).mnuViewDST->setChecked(false);
 }
 
 // Opens the dialog through its menu command and runs act on it once it is up; act
@@ -40,7 +41,7 @@ bool throughMenu(Form1 &w, F act)
         ran = true;
         act(d);
     });
-    w.mnuFileDST->trigger();
+    ui(w).mnuFileDST->trigger();
     return ran;
 }
 
@@ -333,7 +334,7 @@ void TestDstDetails::accept()
     QCOMPARE(clocks.UtcOffset[0].toNumber(), utcOffset);
     QTEST(int(clocks.DstBias[0]), "dstBias");
     QCOMPARE(clocks.DstOn[0], checked);
-    QCOMPARE(w.DST[0]->value(), checked ? 1 : 0);
+    QCOMPARE(ui(w).DST[0]->value(), checked ? 1 : 0);
     QTEST(int(clocks.LocalToUtc), "localToUtc");
 }
 
@@ -382,8 +383,8 @@ void TestDstDetails::closeWithoutWriting()
     Form1 w(clocks, dir_.path());
     w.show();
     manualMode(w);
-    QTest::mouseClick(w.DST[0], Qt::LeftButton); // the user clears DST(0)
-    QCOMPARE(w.DST[0]->value(), 0);
+    QTest::mouseClick(ui(w).DST[0], Qt::LeftButton); // the user clears DST(0)
+    QCOMPARE(ui(w).DST[0]->value(), 0);
     bool stayed = true;
     QVERIFY(throughMenu(w, [&](DSTDetails *d) {
         typeInto(d, 0, "-300");
@@ -402,7 +403,7 @@ void TestDstDetails::closeWithoutWriting()
     }));
     QVERIFY(stayed);
     QCOMPARE(cell0(clocks), NewZealandSummer);
-    QCOMPARE(w.DST[0]->value(), 1); // agrees with DstOn(0) again
+    QCOMPARE(ui(w).DST[0]->value(), 1); // agrees with DstOn(0) again
     QCOMPARE(clocks.LocalToUtc, -780);
 }
 

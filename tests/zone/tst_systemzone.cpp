@@ -6,9 +6,10 @@
 //
 // A row's time is a day, meaning local noon with the clock running from there, or an
 // instant to the second ("2026-11-01T01:59:59-07:00"), at which the clock stands still.
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "form1access.h"
 #include "zone/timezoneinformation.h"
 
 #include "programfolder.h"
@@ -91,12 +92,13 @@ int printStartUp(int argc, char *argv[])
     Form1 w(clocks, folder.path());
     w.Timer_Timer();
     QStringList out = clock();
-    out << (clocks.AutoDst ? "auto" : "manual") << (w.mnuViewDST->isChecked() ? "marked" : "clear")
+    out << (clocks.AutoDst ? "auto" : "manual")
+        << (ui(w).mnuViewDST->isChecked() ? "marked" : "clear")
         << (clocks.UtcOffset[0].kind() == Variant::Kind::Integer ? "whole" : "other")
         << clocks.UtcOffset[0].toText() << QString::number(clocks.DstBias[0])
-        << (clocks.DstOn[0] ? "on" : "off") << QString::number(w.DST[0]->value())
-        << QString::number(clocks.LocalToUtc) << w.Combo1[0]->currentText()
-        << w.HomeDigitalTime[0]->text().right(5) << w.HomeDigitalTime[1]->text().right(5);
+        << (clocks.DstOn[0] ? "on" : "off") << QString::number(ui(w).DST[0]->value())
+        << QString::number(clocks.LocalToUtc) << ui(w).Combo1[0]->currentText()
+        << ui(w).HomeDigitalTime[0]->text().right(5) << ui(w).HomeDigitalTime[1]->text().right(5);
     std::fputs(qPrintable(out.join('\n')), stdout);
     return 0;
 }

@@ -2,8 +2,8 @@
 // "Auto &DayLight Saving" command and the command that opens the local zone dialog.
 #include "app/dstbox.h"
 #include "app/form1.h"
-#include "zone/dstdetails.h"
 #include "core/messages.h"
+#include "zone/dstdetails.h"
 
 #include <QAction>
 
@@ -30,7 +30,7 @@ void Form1::ReadSystemZone()
     const SystemZoneCell cell = systemZoneCell(ZoneInfo, result);
     clocks.DstBias[0] = cell.dstBias;
     clocks.UtcOffset[0] = Variant(cell.utcOffset);
-    DST[0]->setValue(cell.dstOn ? 1 : 0);
+    DST[0]->setValue(cell.dstOn ? DstChecked : DstClear);
     clocks.DstOn[0] = cell.dstOn;
 }
 
@@ -58,7 +58,7 @@ void Form1::mnuFileDST_Click()
     // (a stored offset that is no number) leaves the former value in place.
     if (const auto l = computeLocalToUtc(clocks))
         clocks.LocalToUtc = *l;
-    DST[0]->setValue(clocks.DstOn[0] ? 1 : 0);
+    DST[0]->setValue(clocks.DstOn[0] ? DstChecked : DstClear);
 }
 
 } // namespace vintora

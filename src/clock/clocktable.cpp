@@ -1,4 +1,4 @@
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 
 #include "core/rounding.h"
 

@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
-#include "app/initext.h"
+#include "core/initext.h"
 
 #include "core/regularfile.h"
 

@@ -5,7 +5,7 @@
 // they were read.
 #pragma once
 
-#include "app/initext.h"
+#include "core/initext.h"
 
 #include <QByteArray>
 #include <QList>

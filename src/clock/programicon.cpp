@@ -1,4 +1,4 @@
-#include "app/programicon.h"
+#include "clock/programicon.h"
 
 #include "clock/facegeometry.h"
 

@@ -13,6 +13,10 @@ namespace vintora {
 
 constexpr int CellCount = 5;
 
+// The values of a cell's DST box, as the tick reads them and the settings file keeps
+// them ("DST 1" to "DST 4"): clear, checked, or greyed (set only from code).
+enum DstBoxValue { DstClear = 0, DstChecked = 1, DstGreyed = 2 };
+
 struct ClockTable {
     // Minutes ahead of UTC in the cell's standard time, kept with the kind it was given.
     std::array<Variant, CellCount> UtcOffset {};

@@ -1,0 +1,49 @@
+// The tests' one way into Form1's controls, which are private to the window: the
+// widgets, actions and timer by the names of the form's design. ui(w).Combo1[0] is
+// w's first picker; every test, bench and fuzz target reaches the controls so, and
+// nothing else in the program does (Form1 names this struct its friend).
+#pragma once
+
+#include "app/form1.h"
+
+namespace vintora {
+
+struct Form1Access {
+    explicit Form1Access(const Form1 &form)
+        : f(const_cast<Form1 &>(form)), HomeTime(f.HomeTime), HomeDigitalTime(f.HomeDigitalTime),
+          Label1(f.Label1), DST(f.DST), Combo1(f.Combo1), Label2(f.Label2), Command1(f.Command1),
+          Command2(f.Command2), Command3(f.Command3), Timer(f.Timer), mnuEdit(f.mnuEdit),
+          mnuview(f.mnuview), mnuHelp(f.mnuHelp), mnuFileEdit(f.mnuFileEdit),
+          mnuFileUpdate(f.mnuFileUpdate), mnuFileDST(f.mnuFileDST), mnuFileExit(f.mnuFileExit),
+          mnuViewSingle(f.mnuViewSingle), mnuViewOnTop(f.mnuViewOnTop), mnuViewDST(f.mnuViewDST),
+          mnuHelpHelp(f.mnuHelpHelp), mnuHelpAbout(f.mnuHelpAbout)
+    {
+    }
+
+    // The help window, once Help has opened it.
+    HelpWindow *helpWindow() const { return f.help_; }
+
+private:
+    Form1 &f;
+
+public:
+    const std::array<ClockFace *, CellCount> &HomeTime;
+    const std::array<QLineEdit *, CellCount> &HomeDigitalTime;
+    const std::array<QLabel *, CellCount> &Label1;
+    const std::array<DstBox *, CellCount> &DST;
+    const std::array<QComboBox *, CellCount - 1> &Combo1;
+    QLabel *const Label2;
+    QPushButton *const Command1, *const Command2, *const Command3;
+    QTimer &Timer;
+    QMenu *const mnuEdit, *const mnuview, *const mnuHelp;
+    QAction *const mnuFileEdit, *const mnuFileUpdate, *const mnuFileDST, *const mnuFileExit;
+    QAction *const mnuViewSingle, *const mnuViewOnTop, *const mnuViewDST;
+    QAction *const mnuHelpHelp, *const mnuHelpAbout;
+};
+
+inline Form1Access ui(const Form1 &form)
+{
+    return Form1Access(form);
+}
+
+} // namespace vintora
