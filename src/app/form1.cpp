@@ -58,9 +58,6 @@ constexpr int DigitalWidth = 1575, DigitalHeight = 285;
 constexpr int LabelWidth = 855, LabelHeight = 255;
 constexpr int DstSize = 255;
 constexpr int ButtonWidth = 1095, ButtonHeight = 375;
-constexpr int TickMs = 1000;
-constexpr int PhaseLeadMs = 2;   // how long after the whole second a tick comes
-constexpr int PhaseSlackMs = 30; // how late it may come before the timer is set again
 
 void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 {
@@ -452,15 +449,13 @@ void Form1::Timer_Timer()
 
 void Form1::keepTimerInPhase(bool restart)
 {
-    // Events just after each whole second of the system clock, so a face never shows a
-    // second late by the phase at which the program happened to start. A precise timer
-    // keeps its phase by itself; it is set again only when the clock was set or drifted.
     timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
     const int ms = int(ts.tv_nsec / 1000000);
-    const int interval = ms <= PhaseSlackMs ? TickMs : TickMs - ms + PhaseLeadMs;
-    if (restart || interval != Timer.interval())
-        Timer.start(interval);
+    if (restart)
+        Timer.start(tickIntervalFrom(ms));
+    else if (const auto interval = tickIntervalChange(ms, Timer.interval()))
+        Timer.start(*interval);
 }
 
 void Form1::setOuterSizeTwips(int width, int height)

@@ -34,6 +34,22 @@ std::array<DateValue, CellCount> clockTimes(DateValue now, const ClockTable &tab
     return t;
 }
 
+int tickIntervalFrom(int msIntoSecond)
+{
+    const int ms = qBound(0, msIntoSecond, TickMs - 1);
+    return ms <= TickSlackMs ? TickMs : TickMs - ms + TickLeadMs;
+}
+
+std::optional<int> tickIntervalChange(int msIntoSecond, int runningInterval)
+{
+    // A precise timer keeps its phase; it needs setting again only when the system clock
+    // was set, or an event came late.
+    const int interval = tickIntervalFrom(msIntoSecond);
+    if (interval == runningInterval)
+        return std::nullopt;
+    return interval;
+}
+
 QString digitalText(const DateFormatter &format, DateValue t)
 {
     const DateParts p = dateParts(t);

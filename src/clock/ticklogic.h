@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vintora {
 
 // The system time plus LocalToUtc plus the location's offset, in whole minutes. An
@@ -27,6 +29,21 @@ DateValue applyDstBox(DateValue t, bool dstOn, DstBoxValue boxValue, std::int32_
 // its cell always show the same time.
 std::array<DateValue, CellCount> clockTimes(DateValue now, const ClockTable &table,
                                             const std::array<DstBoxValue, CellCount> &boxes);
+
+// The tick's timer, kept in phase with the system clock: its events come just after each
+// whole second, so a face never shows a second late by the phase at which the program
+// happened to start or the clock was set. Times are milliseconds into the system clock's
+// second (0 to 999).
+constexpr int TickMs = 1000;
+constexpr int TickLeadMs = 2;   // how long after the whole second a tick comes
+constexpr int TickSlackMs = 30; // how late it may come before the timer is set again
+
+// The interval from a moment msIntoSecond into a second to the tick just after the next
+// whole second; a whole second when the moment is itself just after one.
+int tickIntervalFrom(int msIntoSecond);
+// At an event of the timer running at runningInterval: the interval to start it again
+// with, or nullopt while it keeps its phase by itself.
+std::optional<int> tickIntervalChange(int msIntoSecond, int runningInterval);
 
 // "short date", a blank, "hh:mm".
 QString digitalText(const DateFormatter &format, DateValue t);

@@ -1,5 +1,5 @@
 // One tick's arithmetic on tables of cases: location times, the DST box rule, the
-// digital text.
+// digital text, the timer's phase.
 #include "clock/ticklogic.h"
 
 #include <QTest>
@@ -37,6 +37,9 @@ private slots:
     void faceDescription();
     void digitalText_data();
     void digitalText();
+    void timerPhase_data();
+    void timerPhase();
+    void everyMomentTicksJustAfterASecond();
 };
 
 void TestTickLogic::locationTimes_data()
@@ -180,6 +183,50 @@ void TestTickLogic::digitalText()
     const DateFormatter format {QLocale(locale)};
     // Seconds never show, and the hour is on the 24-hour clock.
     QCOMPARE(vintora::digitalText(format, at(1999, 12, 31, 14, 5, 59)), expected);
+}
+
+void TestTickLogic::timerPhase_data()
+{
+    QTest::addColumn<int>("ms");      // into the system clock's second, at the event
+    QTest::addColumn<int>("running"); // the timer's interval
+    QTest::addColumn<int>("start");   // the interval from that moment to the next tick
+    QTest::addColumn<int>("change");  // the interval the timer is set to; 0: left running
+    QTest::addRow("in phase") << 2 << 1000 << 1000 << 0;
+    QTest::addRow("at the whole second") << 0 << 1000 << 1000 << 0;
+    QTest::addRow("a little late") << 30 << 1000 << 1000 << 0;
+    QTest::addRow("late: set again") << 31 << 1000 << 971 << 971;
+    QTest::addRow("started 500 ms in") << 500 << 1000 << 502 << 502;
+    QTest::addRow("the short step, still on its way") << 500 << 502 << 502 << 0;
+    QTest::addRow("back in phase after the short step") << 2 << 502 << 1000 << 1000;
+    QTest::addRow("clock set back: just before the second") << 999 << 1000 << 3 << 3;
+    QTest::addRow("clock set back, two before") << 998 << 1000 << 4 << 4;
+    QTest::addRow("clock set on by 300 ms") << 302 << 1000 << 700 << 700;
+    // Out of range: a clock that gave no sound fraction of its second.
+    QTest::addRow("below 0") << -5 << 1000 << 1000 << 0;
+    QTest::addRow("beyond the second") << 1000 << 1000 << 3 << 3;
+}
+
+void TestTickLogic::timerPhase()
+{
+    QFETCH(int, ms);
+    QFETCH(int, running);
+    QFETCH(int, start);
+    QFETCH(int, change);
+    QCOMPARE(tickIntervalFrom(ms), start);
+    QCOMPARE(tickIntervalChange(ms, running).value_or(0), change);
+}
+
+void TestTickLogic::everyMomentTicksJustAfterASecond()
+{
+    // From any moment of a second, the next tick comes in the first 30 ms of a second and
+    // no sooner than a few milliseconds from now; a tick in phase keeps the timer as is.
+    for (int ms = 0; ms < 1000; ++ms) {
+        const int interval = tickIntervalFrom(ms);
+        const int lands = (ms + interval) % 1000;
+        QVERIFY2(interval >= 3 && interval <= 1000, qPrintable(QString::number(ms)));
+        QVERIFY2(lands <= 30, qPrintable(QString::number(ms)));
+        QVERIFY2(!tickIntervalChange(lands, 1000), qPrintable(QString::number(ms)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestTickLogic)
