@@ -17,6 +17,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -31,6 +34,7 @@
 #include <QTextBrowser>
 #include <QWindow>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -96,6 +100,82 @@ QStringList keysOf(const QStringList &lines)
     return keys;
 }
 
+// The lines of a text, each with its own line end (none for a last line without one).
+QList<QByteArray> linesOf(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    for (qsizetype begin = 0; begin < text.size();) {
+        const qsizetype lf = text.indexOf('\n', begin);
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        lines.append(text.mid(begin, end - begin));
+        begin = end;
+    }
+    return lines;
+}
+
+// A key of the [Start] section the program writes.
+bool isOwnLine(const QByteArray &line)
+{
+    const qsizetype equals = line.indexOf('=');
+    return equals > 0 && WriteOrder.contains(QString::fromUtf8(line.left(equals).trimmed()));
+}
+
+// A settings file's text without the program's own lines: what the user wrote.
+QByteArray withoutOwnLines(const QByteArray &text)
+{
+    QByteArray out;
+    bool inStart = false;
+    for (const QByteArray &line : linesOf(text)) {
+        if (line.trimmed().startsWith('['))
+            inStart = line.trimmed() == "[Start]";
+        else if (inStart && isOwnLine(line))
+            continue;
+        out += line;
+    }
+    return out;
+}
+
+QString mode(mode_t m)
+{
+    return QString::number(m & 07777, 8);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Runs one case of this suite ("function" or "function:tag") again in a child process,
+// with env and under wrapper (a command and its arguments put before the program), and
+// fails with what failed there. The child knows itself by VINTORA_CHILD.
+void runChild(const QString &testCase, QProcessEnvironment env, const QStringList &wrapper = {})
+{
+    env.insert("VINTORA_CHILD", "1");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args = wrapper;
+    args << QCoreApplication::applicationFilePath() << testCase;
+    child.start(args.takeFirst(), args);
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    // What failed in the child, and where.
+    const qsizetype fail = out.indexOf("FAIL!");
+    const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(why));
+    const QString tag = testCase.section(':', 1);
+    QVERIFY2(out.contains("PASS   : TestSettings::" + testCase.section(':', 0, 0) + '(' + tag
+                          + ')'),
+             qPrintable(why));
+}
+
+bool inChild()
+{
+    return qEnvironmentVariableIsSet("VINTORA_CHILD");
+}
+
 } // namespace
 
 class TestSettings : public QObject {
@@ -116,6 +196,8 @@ private slots:
     void edgeAtZeroCentres();
     void startPlaceOnScreens_data();
     void startPlaceOnScreens();
+    void firstRunOnTwoScreens_data();
+    void firstRunOnTwoScreens();
     void manualZoneKeepsOffsetText();
     void autoZoneOverwritesStoredZone();
     void locationDstBox_data();
@@ -130,6 +212,15 @@ private slots:
 
     void unwritableAtShutdown_data();
     void unwritableAtShutdown();
+    void failedSyncIsAFailedSave();
+    void linkedFileStaysALink_data();
+    void linkedFileStaysALink();
+    void permissionsKept_data();
+    void permissionsKept();
+    void userLinesKeptByteForByte_data();
+    void userLinesKeptByteForByte();
+    void sizeLimit_data();
+    void sizeLimit();
     void notARegularFile_data();
     void notARegularFile();
     void unreadableFileKeptAsCorrupt_data();
@@ -398,6 +489,67 @@ void TestSettings::startPlaceOnScreens()
     QCOMPARE(startPlace(stored.y(), stored.x(), QSize(5500, 5400), QRect(0, 0, 28800, 16200),
                         screens),
              place);
+}
+
+void TestSettings::firstRunOnTwoScreens_data()
+{
+    QTest::addColumn<QRect>("primary");
+    QTest::addColumn<QRect>("other");
+    QTest::addRow("primary right of the other")
+        << QRect(1280, 0, 1920, 1080) << QRect(0, 0, 1280, 1024);
+    QTest::addRow("primary below the other")
+        << QRect(0, 1024, 1920, 1080) << QRect(0, 0, 1280, 1024);
+    QTest::addRow("primary right and lower") << QRect(1280, 300, 1600, 900)
+                                             << QRect(0, 0, 1280, 1024);
+}
+
+void TestSettings::firstRunOnTwoScreens()
+{
+    QFETCH(QRect, primary);
+    QFETCH(QRect, other);
+    if (!inChild()) {
+        // The offscreen platform takes its screens from a file, once, at start-up; the
+        // first by name is the primary one.
+        QTemporaryDir layout;
+        QVERIFY(layout.isValid());
+        QJsonArray screens;
+        for (const auto &[name, r] : {std::pair {"1 primary", primary}, std::pair {"2 other", other}})
+            screens.append(QJsonObject {{"name", name},
+                                        {"x", r.x()},
+                                        {"y", r.y()},
+                                        {"width", r.width()},
+                                        {"height", r.height()},
+                                        {"logicalDpi", 96},
+                                        {"logicalBaseDpi", 96},
+                                        {"dpr", 1}});
+        QFile f(layout.filePath("screens.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject {{"screens", screens}}).toJson());
+        f.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + f.fileName());
+        runChild(QStringLiteral("firstRunOnTwoScreens:") + QTest::currentDataTag(), env);
+        return;
+    }
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), primary);
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.settings().state(), SettingsStore::State::Absent);
+    // Centred on the primary screen, all of it there.
+    const QPoint centre(primary.x() + px((primary.width() * 15 - 5500) / 2),
+                        primary.y() + px((primary.height() * 15 - 5400) / 2));
+    QCOMPARE(w.pos(), centre);
+    QVERIFY(primary.contains(QRect(w.pos(), w.outerSizePixels())));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(w.frameGeometry().topLeft(), centre);
+    QCOMPARE(w.screen()->geometry(), primary);
+    // And the next start comes back there.
+    exitWindow(w);
+    ClockTable again;
+    Form1 w2(again, dir_.path());
+    QCOMPARE(w2.pos(), centre);
 }
 
 void TestSettings::manualZoneKeepsOffsetText()
@@ -686,25 +838,12 @@ void TestSettings::unwritableAtShutdown()
         QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                                 | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VINTORA_AS_OTHER_USER", "1");
         env.insert("HOME", "/nonexistent");
         env.insert("XDG_CACHE_HOME", cache.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                QCoreApplication::applicationFilePath(),
-                                "unwritableAtShutdown:read-only folder"});
-        QVERIFY(child.waitForFinished(60000));
-        const QString out = QString::fromLocal8Bit(child.readAll());
-        // What failed in the child, and where.
-        const qsizetype fail = out.indexOf("FAIL!");
-        const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 qPrintable(why));
-        QVERIFY2(out.contains("PASS   : TestSettings::unwritableAtShutdown(read-only folder)"),
-                 qPrintable(why));
+        runChild("unwritableAtShutdown:read-only folder", env,
+                 {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         return;
     }
     writeConf(old);
@@ -739,6 +878,249 @@ void TestSettings::unwritableAtShutdown()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {"ZELQ.conf"});
 }
 
+void TestSettings::failedSyncIsAFailedSave()
+{
+    // A disk that takes the new file's bytes but cannot write them out reports it at the
+    // sync: the save has failed, and the file must stay as it was. The failing sync is
+    // preloaded into a child.
+    if (!inChild()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString preload = env.value("LD_PRELOAD");
+        env.insert("LD_PRELOAD", (preload.isEmpty() ? "" : preload + ':') + VINTORA_FAILSYNC);
+        runChild("failedSyncIsAFailedSave", env);
+        return;
+    }
+    const QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\n; mine\nEditor=vi\n";
+    writeConf(old);
+    const QString folder = QFileInfo(confPath()).canonicalPath();
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    w.Combo1[0]->setEditText("Greenwich");
+    // From here on, every file in the settings folder fails its sync.
+    qputenv("VINTORA_FAIL_SYNC_IN", QFile::encodeName(folder));
+    const auto restore = qScopeGuard([] { qunsetenv("VINTORA_FAIL_SYNC_IN"); });
+    {
+        QFile probe(folder + "/probe");
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        errno = 0;
+        QVERIFY2(::fsync(probe.handle()) == -1 && errno == EIO, "the failing sync is not preloaded");
+        probe.remove();
+    }
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    exitWindow(w);
+    QCOMPARE(seen.count, 1);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QVERIFY2(seen.text.contains(confPath()), qPrintable(seen.text));
+    QCOMPARE(readConf(), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"ZELQ.conf"});
+}
+
+void TestSettings::linkedFileStaysALink_data()
+{
+    // What ZELQ.conf links to; the file itself is dotfiles/zelq/ZELQ.conf.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("via"); // a link between the two, or none
+    QTest::addRow("absolute") << "@/dotfiles/zelq/ZELQ.conf" << "";
+    QTest::addRow("relative") << "../../dotfiles/zelq/ZELQ.conf" << "";
+    QTest::addRow("link to a link") << "@/dotfiles/current.conf" << "zelq/ZELQ.conf";
+}
+
+void TestSettings::linkedFileStaysALink()
+{
+    // Settings kept with the user's other dotfiles in a folder of their own, linked into
+    // place: the link stays, and the file it leads to takes the new values.
+    QFETCH(QString, link);
+    QFETCH(QString, via);
+    link.replace('@', dir_.path());
+    const QString file = dir_.filePath("dotfiles/zelq/ZELQ.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+    const QByteArray old = "[Start]\nLocation 1=Kathmandu\nOn Top=True\n";
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const auto cleanup = qScopeGuard([this] { QDir(dir_.filePath("dotfiles")).removeRecursively(); });
+    if (!via.isEmpty())
+        QCOMPARE(::symlink(QFile::encodeName(via).constData(),
+                           QFile::encodeName(dir_.filePath("dotfiles/current.conf")).constData()),
+                 0);
+    QCOMPARE(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(confPath()).constData()),
+             0);
+
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.Combo1[0]->currentText(), QString("Kathmandu"));
+    QVERIFY(w.mnuViewOnTop->isChecked());
+    w.Combo1[0]->setEditText("Washington, D.C.");
+    exitWindow(w);
+
+    const auto linkText = [](const QString &path) {
+        char buf[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf);
+        return n < 0 ? QString() : QFile::decodeName(QByteArray(buf, int(n)));
+    };
+    QCOMPARE(linkText(confPath()), link);
+    if (!via.isEmpty())
+        QCOMPARE(linkText(dir_.filePath("dotfiles/current.conf")), via);
+    QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+    const SettingsStore stored = SettingsStore::load(file);
+    QCOMPARE(stored.text(keys::location(1)), QString("Washington, D.C."));
+    QCOMPARE(stored.flag(keys::OnTop), true);
+    // Nothing left beside either.
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                    | QDir::NoDotAndDotDot),
+             QStringList {"ZELQ.conf"});
+    QCOMPARE(QDir(QFileInfo(confPath()).path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList {"ZELQ.conf"});
+}
+
+void TestSettings::permissionsKept_data()
+{
+    QTest::addColumn<int>("before"); // the file's mode; -1: no file yet
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("after");
+    QTest::addRow("0640") << 0640 << 022 << 0640;
+    QTest::addRow("0600") << 0600 << 022 << 0600;
+    QTest::addRow("0644 under umask 077") << 0644 << 077 << 0644;
+    QTest::addRow("0400, read-only to its owner") << 0400 << 022 << 0400;
+    QTest::addRow("a new file, umask 022") << -1 << 022 << 0644;
+    QTest::addRow("a new file, umask 027") << -1 << 027 << 0640;
+}
+
+void TestSettings::permissionsKept()
+{
+    // A file the user has made private (or shared) stays so after the program rewrites it;
+    // a new one is made as the user's umask asks.
+    QFETCH(int, before);
+    QFETCH(int, umask);
+    QFETCH(int, after);
+    if (before >= 0) {
+        writeConf("[Start]\nOn Top=True\n");
+        QVERIFY(::chmod(QFile::encodeName(confPath()).constData(), mode_t(before)) == 0);
+    }
+    const mode_t oldMask = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QCOMPARE(w.mnuViewOnTop->isChecked(), before >= 0);
+    exitWindow(w);
+    QCOMPARE(keysOf(startSection(readConf())), WriteOrder); // written, and written whole
+    QCOMPARE(mode(modeOf(confPath())), mode(mode_t(after)));
+}
+
+void TestSettings::userLinesKeptByteForByte_data()
+{
+    // A file edited by hand, the program's own keys among the user's lines.
+    const QByteArray lf = "; Vintora, kept with my dotfiles\n"
+                          "\n"
+                          "[General]\n"
+                          "theme=dark\n"
+                          "\n"
+                          "[Start]\n"
+                          "Editor=gedit --new-window\n"
+                          "Top=1500\n"
+                          "\n"
+                          "Left=3000\n"
+                          "; the corner clocks, chosen by hand\n"
+                          "Location 1=Kathmandu\n"
+                          "\t\n"
+                          "Zoom = \"a, b\"   \n"
+                          "  Auto DST = False\n"
+                          "\n"
+                          "\n"
+                          "DST 1=1\n"
+                          "[Other]\n"
+                          "Top=7\n"
+                          " width = 3 \n"
+                          "\n";
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addRow("LF") << lf;
+    QTest::addRow("CR LF") << crlf;
+    QTest::addRow("CR LF, no line end at the end") << crlf + "last=1";
+    QTest::addRow("LF, the section last") << QByteArray("[Other]\nwidth=3\n\n[Start]\n\nTop=1500\n"
+                                                        "\nEditor=vi\n\n; end\n");
+}
+
+void TestSettings::userLinesKeptByteForByte()
+{
+    QFETCH(QByteArray, text);
+    writeConf(text);
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    const bool manual = text.contains("Auto DST = False");
+    QCOMPARE(clocks.AutoDst, !manual);
+    QCOMPARE(w.EditorSetting.isEmpty(), !text.contains("Editor="));
+    w.Combo1[1]->setEditText("Washington, D.C.");
+    exitWindow(w);
+    const QByteArray after = readConf();
+    // Every line but the program's own, as it was, in its place among the others.
+    QCOMPARE(withoutOwnLines(after), withoutOwnLines(text));
+    // The program's own, each once, with the values of this run.
+    QStringList own;
+    bool inStart = false;
+    for (const QByteArray &line : linesOf(after)) {
+        if (line.trimmed().startsWith('['))
+            inStart = line.trimmed() == "[Start]";
+        else if (inStart && isOwnLine(line))
+            own.append(QString::fromUtf8(line.left(line.indexOf('=')).trimmed()));
+    }
+    own.sort();
+    QStringList all = WriteOrder;
+    all.sort();
+    QCOMPARE(own, all);
+    const SettingsStore back = SettingsStore::load(confPath());
+    QCOMPARE(back.text(keys::location(1)), QString(manual ? "Kathmandu" : "Greenwich"));
+    QCOMPARE(back.text(keys::location(2)), QString("Washington, D.C."));
+    QCOMPARE(back.flag(keys::AutoDst), !manual);
+    // A file kept in CR LF stays so, the program's lines too.
+    if (text.contains("\r\n")) {
+        for (const QByteArray &line : linesOf(after))
+            QVERIFY2(line.endsWith("\r\n") || line == "last=1", line.constData());
+    }
+}
+
+void TestSettings::sizeLimit_data()
+{
+    // 16 MiB, as the user is told, written out here rather than taken from the program.
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::addRow("16 MiB: read") << qint64(16777216) << true;
+    QTest::addRow("16 MiB and a byte: left alone") << qint64(16777217) << false;
+}
+
+void TestSettings::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    // Settings, then a comment that fills the file to its size.
+    QByteArray text = "[Start]\nOn Top=True\nLocation 1=Kathmandu\n;";
+    text += QByteArray(size - text.size() - 1, 'x') + '\n';
+    QCOMPARE(qint64(text.size()), size);
+    writeConf(text);
+    text.clear();
+    // The store as start-up opens it.
+    const SettingsStore store = SettingsStore::open();
+    QCOMPARE(store.path(), confPath());
+    if (read) {
+        QCOMPARE(store.state(), SettingsStore::State::Loaded);
+        QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
+        QCOMPARE(store.flag(keys::OnTop), true);
+        QCOMPARE(store.text(keys::location(1)), QString("Kathmandu"));
+    } else {
+        QCOMPARE(store.state(), SettingsStore::State::Untouchable);
+        QVERIFY2(store.problem().contains(confPath()), qPrintable(store.problem()));
+        QVERIFY2(store.problem().contains("too large"), qPrintable(store.problem()));
+        QVERIFY(!store.flag(keys::OnTop));
+    }
+}
+
 void TestSettings::notARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -760,7 +1142,7 @@ void TestSettings::notARegularFile()
         QFile f(confPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Start]\nOn Top=True\n");
-        QVERIFY(f.resize(MaxSettingsFileBytes + 1)); // sparse: takes no room on disk
+        QVERIFY(f.resize(16 * 1024 * 1024 + 1)); // sparse: takes no room on disk
     }
     struct stat st {};
     QCOMPARE(::stat(path.constData(), &st), 0);
