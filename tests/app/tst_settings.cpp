@@ -895,7 +895,7 @@ void TestSettings::failedSyncIsAFailedSave()
     const QString folder = QFileInfo(confPath()).canonicalPath();
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    w.Combo1[0]->setEditText("Greenwich");
+    ui(w).Combo1[0]->setEditText("Greenwich");
     // From here on, every file in the settings folder fails its sync.
     qputenv("VINTORA_FAIL_SYNC_IN", QFile::encodeName(folder));
     const auto restore = qScopeGuard([] { qunsetenv("VINTORA_FAIL_SYNC_IN"); });
@@ -953,9 +953,9 @@ void TestSettings::linkedFileStaysALink()
 
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.Combo1[0]->currentText(), QString("Kathmandu"));
-    QVERIFY(w.mnuViewOnTop->isChecked());
-    w.Combo1[0]->setEditText("Washington, D.C.");
+    QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Kathmandu"));
+    QVERIFY(ui(w).mnuViewOnTop->isChecked());
+    ui(w).Combo1[0]->setEditText("Washington, D.C.");
     exitWindow(w);
 
     const auto linkText = [](const QString &path) {
@@ -1007,7 +1007,7 @@ void TestSettings::permissionsKept()
     const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.mnuViewOnTop->isChecked(), before >= 0);
+    QCOMPARE(ui(w).mnuViewOnTop->isChecked(), before >= 0);
     exitWindow(w);
     QCOMPARE(keysOf(startSection(readConf())), WriteOrder); // written, and written whole
     QCOMPARE(mode(modeOf(confPath())), mode(mode_t(after)));
@@ -1057,7 +1057,7 @@ void TestSettings::userLinesKeptByteForByte()
     const bool manual = text.contains("Auto DST = False");
     QCOMPARE(clocks.AutoDst, !manual);
     QCOMPARE(w.EditorSetting.isEmpty(), !text.contains("Editor="));
-    w.Combo1[1]->setEditText("Washington, D.C.");
+    ui(w).Combo1[1]->setEditText("Washington, D.C.");
     exitWindow(w);
     const QByteArray after = readConf();
     // Every line but the program's own, as it was, in its place among the others.

@@ -11,6 +11,7 @@
 // the first half of its second, which a loaded machine keeps; one that a stalled machine
 // delays beyond it makes the check run again, and a fault fails every run.
 #include "app/form1.h"
+#include "form1access.h"
 #include "programfolder.h"
 
 #include <QFile>
@@ -126,7 +127,7 @@ void TestTickPhase::startWindow()
     window_.reset();
     clocks_ = ClockTable();
     window_ = std::make_unique<Form1>(clocks_, dir_.path());
-    connect(&window_->Timer, &QTimer::timeout, this, [this] { events_.append(now()); });
+    connect(&ui(*window_).Timer, &QTimer::timeout, this, [this] { events_.append(now()); });
 }
 
 bool TestTickPhase::waitForEvents(qsizetype n)
