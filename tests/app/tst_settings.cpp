@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -894,8 +895,8 @@ void TestSettings::failedSyncIsAFailedSave()
     writeConf(old);
     const QString folder = QFileInfo(confPath()).canonicalPath();
     ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    ui(w).Combo1[0]->setEditText("Greenwich");
+    auto w = std::make_unique<Form1>(clocks, dir_.path());
+    ui(*w).Combo1[0]->setEditText("Greenwich");
     // From here on, every file in the settings folder fails its sync.
     qputenv("VINTORA_FAIL_SYNC_IN", QFile::encodeName(folder));
     const auto restore = qScopeGuard([] { qunsetenv("VINTORA_FAIL_SYNC_IN"); });
@@ -908,11 +909,13 @@ void TestSettings::failedSyncIsAFailedSave()
     }
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
-    exitWindow(w);
+    exitWindow(*w);
+    w.reset();
     QCOMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QVERIFY2(seen.text.contains(confPath()), qPrintable(seen.text));
+    // The program has ended: the file as it was, and nothing beside it.
     QCOMPARE(readConf(), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"ZELQ.conf"});
 }
@@ -952,11 +955,12 @@ void TestSettings::linkedFileStaysALink()
              0);
 
     ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Kathmandu"));
-    QVERIFY(ui(w).mnuViewOnTop->isChecked());
-    ui(w).Combo1[0]->setEditText("Washington, D.C.");
-    exitWindow(w);
+    auto w = std::make_unique<Form1>(clocks, dir_.path());
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Kathmandu"));
+    QVERIFY(ui(*w).mnuViewOnTop->isChecked());
+    ui(*w).Combo1[0]->setEditText("Washington, D.C.");
+    exitWindow(*w);
+    w.reset(); // the program has ended
 
     const auto linkText = [](const QString &path) {
         char buf[4096];
