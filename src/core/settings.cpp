@@ -139,11 +139,25 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
                                                QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     };
+    // A linked settings file (dotfiles kept in a folder of their own) is written where
+    // the link leads, so the link stays; that too when the file is not there yet. Only
+    // the program's own folder is made: one that a link leads into is the user's.
     QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath(); // a linked settings file is written where it is
+    QFileInfo info(path);
+    for (int links = 0; info.isSymLink(); ++links) {
+        if (links == 40) {
+            errno = ELOOP;
+            return failed("it is a link that leads to no file");
+        }
+        target = info.symLinkTarget();
+        info = QFileInfo(target);
+    }
     const QString folder = QFileInfo(target).absolutePath();
+    if (target != path && !QFileInfo(folder).isDir()) {
+        *error = QStringLiteral("it is a link into %1, which is no folder")
+                     .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
     if (!makePrivateFolders(folder)) {
         *error =
             QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));

@@ -925,9 +925,13 @@ void TestSettings::linkedFileStaysALink_data()
     // What ZELQ.conf links to; the file itself is dotfiles/zelq/ZELQ.conf.
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("via"); // a link between the two, or none
-    QTest::addRow("absolute") << "@/dotfiles/zelq/ZELQ.conf" << "";
-    QTest::addRow("relative") << "../../dotfiles/zelq/ZELQ.conf" << "";
-    QTest::addRow("link to a link") << "@/dotfiles/current.conf" << "zelq/ZELQ.conf";
+    QTest::addColumn<bool>("made"); // false: linked before the file was first written
+    QTest::addRow("absolute") << "@/dotfiles/zelq/ZELQ.conf" << "" << true;
+    QTest::addRow("relative") << "../../dotfiles/zelq/ZELQ.conf" << "" << true;
+    QTest::addRow("link to a link") << "@/dotfiles/current.conf" << "zelq/ZELQ.conf" << true;
+    QTest::addRow("to a file not made yet") << "../../dotfiles/zelq/ZELQ.conf" << "" << false;
+    QTest::addRow("via a link, to a file not made yet")
+        << "@/dotfiles/current.conf" << "zelq/ZELQ.conf" << false;
 }
 
 void TestSettings::linkedFileStaysALink()
@@ -936,15 +940,15 @@ void TestSettings::linkedFileStaysALink()
     // place: the link stays, and the file it leads to takes the new values.
     QFETCH(QString, link);
     QFETCH(QString, via);
+    QFETCH(bool, made);
     link.replace('@', dir_.path());
     const QString file = dir_.filePath("dotfiles/zelq/ZELQ.conf");
     QVERIFY(QDir().mkpath(QFileInfo(file).path()));
     QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    const QByteArray old = "[Start]\nLocation 1=Kathmandu\nOn Top=True\n";
-    {
+    if (made) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(old);
+        f.write("[Start]\nLocation 1=Kathmandu\nOn Top=True\n");
     }
     const auto cleanup = qScopeGuard([this] { QDir(dir_.filePath("dotfiles")).removeRecursively(); });
     if (!via.isEmpty())
@@ -956,8 +960,10 @@ void TestSettings::linkedFileStaysALink()
 
     ClockTable clocks;
     auto w = std::make_unique<Form1>(clocks, dir_.path());
-    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Kathmandu"));
-    QVERIFY(ui(*w).mnuViewOnTop->isChecked());
+    QCOMPARE(w->settings().state(),
+             made ? SettingsStore::State::Loaded : SettingsStore::State::Absent);
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString(made ? "Kathmandu" : "Greenwich"));
+    QCOMPARE(ui(*w).mnuViewOnTop->isChecked(), made);
     ui(*w).Combo1[0]->setEditText("Washington, D.C.");
     exitWindow(*w);
     w.reset(); // the program has ended
@@ -973,7 +979,7 @@ void TestSettings::linkedFileStaysALink()
     QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
     const SettingsStore stored = SettingsStore::load(file);
     QCOMPARE(stored.text(keys::location(1)), QString("Washington, D.C."));
-    QCOMPARE(stored.flag(keys::OnTop), true);
+    QCOMPARE(stored.flag(keys::OnTop), made);
     // Nothing left beside either.
     QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                     | QDir::NoDotAndDotDot),
