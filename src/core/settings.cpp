@@ -154,7 +154,7 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     }
     const QString folder = QFileInfo(target).absolutePath();
     if (target != path && !QFileInfo(folder).isDir()) {
-        *error = QStringLiteral("it is a link into %1, which is no folder")
+        *error = QStringLiteral("it links into the folder %1, which does not exist")
                      .arg(QDir::toNativeSeparators(folder));
         return false;
     }

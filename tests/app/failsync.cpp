@@ -26,7 +26,7 @@ bool failsHere(int fd)
     path[n] = '\0';
     const size_t len = std::strlen(folder);
     return std::strncmp(path, folder, len) == 0 && path[len] == '/'
-        && !std::strchr(path + len + 1, '/');
+           && !std::strchr(path + len + 1, '/');
 }
 
 using SyncFunction = int (*)(int);

@@ -514,7 +514,8 @@ void TestSettings::firstRunOnTwoScreens()
         QTemporaryDir layout;
         QVERIFY(layout.isValid());
         QJsonArray screens;
-        for (const auto &[name, r] : {std::pair {"1 primary", primary}, std::pair {"2 other", other}})
+        for (const auto &[name, r] :
+             {std::pair {"1 primary", primary}, std::pair {"2 other", other}})
             screens.append(QJsonObject {{"name", name},
                                         {"x", r.x()},
                                         {"y", r.y()},
@@ -904,7 +905,8 @@ void TestSettings::failedSyncIsAFailedSave()
         QFile probe(folder + "/probe");
         QVERIFY(probe.open(QIODevice::WriteOnly));
         errno = 0;
-        QVERIFY2(::fsync(probe.handle()) == -1 && errno == EIO, "the failing sync is not preloaded");
+        QVERIFY2(::fsync(probe.handle()) == -1 && errno == EIO,
+                 "the failing sync is not preloaded");
         probe.remove();
     }
     SeenBox seen;
@@ -950,13 +952,15 @@ void TestSettings::linkedFileStaysALink()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Start]\nLocation 1=Kathmandu\nOn Top=True\n");
     }
-    const auto cleanup = qScopeGuard([this] { QDir(dir_.filePath("dotfiles")).removeRecursively(); });
+    const auto cleanup =
+        qScopeGuard([this] { QDir(dir_.filePath("dotfiles")).removeRecursively(); });
     if (!via.isEmpty())
         QCOMPARE(::symlink(QFile::encodeName(via).constData(),
                            QFile::encodeName(dir_.filePath("dotfiles/current.conf")).constData()),
                  0);
-    QCOMPARE(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(confPath()).constData()),
-             0);
+    QCOMPARE(
+        ::symlink(QFile::encodeName(link).constData(), QFile::encodeName(confPath()).constData()),
+        0);
 
     ClockTable clocks;
     auto w = std::make_unique<Form1>(clocks, dir_.path());
