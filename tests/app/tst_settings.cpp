@@ -216,6 +216,7 @@ private slots:
     void failedSyncIsAFailedSave();
     void linkedFileStaysALink_data();
     void linkedFileStaysALink();
+    void linkIntoMissingFolder();
     void permissionsKept_data();
     void permissionsKept();
     void userLinesKeptByteForByte_data();
@@ -991,6 +992,26 @@ void TestSettings::linkedFileStaysALink()
     QCOMPARE(QDir(QFileInfo(confPath()).path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList {"ZELQ.conf"});
+}
+
+void TestSettings::linkIntoMissingFolder()
+{
+    // A link into a folder that is not there (a repository not checked out): the folder
+    // is the user's to make, so the save fails with a word and the link stays.
+    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+    const QByteArray link = QFile::encodeName(dir_.filePath("dotfiles/none/ZELQ.conf"));
+    QCOMPARE(::symlink(link.constData(), QFile::encodeName(confPath()).constData()), 0);
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    exitWindow(w);
+    QCOMPARE(seen.count, 1);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QVERIFY2(seen.text.contains(confPath()), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(dir_.filePath("dotfiles/none")), qPrintable(seen.text));
+    QVERIFY(QFileInfo(confPath()).isSymLink());
+    QVERIFY(!QFileInfo::exists(dir_.filePath("dotfiles")));
 }
 
 void TestSettings::permissionsKept_data()
