@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = datafile settings localzone variant
+FUZZ_TARGETS = datafile settings localzone variant zoneties
 # A megabyte of input; an input that takes 10 s, or 2 GB, counts as a failure.
 FUZZ_FLAGS ?= -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
 # The settings target writes scratch files at every input: on tmpfs where there is one.
@@ -66,8 +66,9 @@ $(FUZZ_BUILD)/build.ninja: CMakeLists.txt | deps
 # it finds in $(FUZZ_BUILD)/corpus. A failing input is left in $(FUZZ_BUILD)/artifacts.
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@mkdir -p $(FUZZ_BUILD)/artifacts $(FUZZ_BUILD)/seeds/datafile
+	@mkdir -p $(FUZZ_BUILD)/artifacts $(FUZZ_BUILD)/seeds/datafile $(FUZZ_BUILD)/seeds/zoneties
 	@cp resources/program/ZELQ.dat $(FUZZ_BUILD)/seeds/datafile/
+	@cp resources/program/ZELQ.zones $(FUZZ_BUILD)/seeds/zoneties/
 	@python3 fuzz/large-seeds.py $(FUZZ_BUILD)/large
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds/$$t; \

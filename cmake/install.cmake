@@ -1,7 +1,7 @@
 # Installation and the Debian package.
 #
 # The program lives in a folder of its own, <prefix>/lib/zelq, with the files it reads
-# beside it (ZELQ.dat, zelq.HLP): it finds them in its own folder, as it always has. lib/
+# beside it (ZELQ.dat, ZELQ.zones, zelq.HLP): it finds them in its own folder, as it always has. lib/
 # rather than share/: the folder holds an executable, and share/ is for data only. The
 # zelq command on PATH is a relative link to it, so the tree also works under DESTDIR
 # or copied elsewhere; the program resolves the link to find its folder.
@@ -16,27 +16,29 @@ get_directory_property(VINTORA_MAKER DIRECTORY ${CMAKE_SOURCE_DIR}/src/info
   DEFINITION VINTORA_MAKER)
 
 install(TARGETS zelq RUNTIME DESTINATION ${VINTORA_PROGRAM_DIR})
-# Everything the program reads from its folder. The catalogue is the user's to edit in a
-# user install, so installing again never writes over an edited one: the shipped file
-# then goes beside it as ZELQ.dat.new.
+# Everything the program reads from its folder. The catalogue and its tie file are the
+# user's to edit in a user install, so installing again never writes over an edited one:
+# the shipped file then goes beside it as ZELQ.dat.new or ZELQ.zones.new.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/program/ DESTINATION ${VINTORA_PROGRAM_DIR}
-  PATTERN ZELQ.dat EXCLUDE)
-install(CODE "
-  # file(INSTALL) puts DESTDIR in front by itself; the checks need it written out.
-  set(folder \"\${CMAKE_INSTALL_PREFIX}/${VINTORA_PROGRAM_DIR}\")
-  set(staged \"\$ENV{DESTDIR}\${folder}\")
-  set(shipped \"${CMAKE_SOURCE_DIR}/resources/program/ZELQ.dat\")
-  set(name ZELQ.dat)
-  if(EXISTS \"\${staged}/ZELQ.dat\")
-    file(SHA256 \"\${staged}/ZELQ.dat\" installed)
-    file(SHA256 \"\${shipped}\" new)
-    if(NOT installed STREQUAL new)
-      set(name ZELQ.dat.new)
-      message(STATUS \"Kept: \${staged}/ZELQ.dat, which differs from the shipped catalogue; that one is ZELQ.dat.new beside it\")
+  PATTERN ZELQ.dat EXCLUDE PATTERN ZELQ.zones EXCLUDE)
+foreach(catalogue_file ZELQ.dat ZELQ.zones)
+  install(CODE "
+    # file(INSTALL) puts DESTDIR in front by itself; the checks need it written out.
+    set(folder \"\${CMAKE_INSTALL_PREFIX}/${VINTORA_PROGRAM_DIR}\")
+    set(staged \"\$ENV{DESTDIR}\${folder}\")
+    set(shipped \"${CMAKE_SOURCE_DIR}/resources/program/${catalogue_file}\")
+    set(name ${catalogue_file})
+    if(EXISTS \"\${staged}/${catalogue_file}\")
+      file(SHA256 \"\${staged}/${catalogue_file}\" installed)
+      file(SHA256 \"\${shipped}\" new)
+      if(NOT installed STREQUAL new)
+        set(name ${catalogue_file}.new)
+        message(STATUS \"Kept: \${staged}/${catalogue_file}, which differs from the shipped one; that one is ${catalogue_file}.new beside it\")
+      endif()
     endif()
-  endif()
-  file(INSTALL \"\${shipped}\" DESTINATION \"\${folder}\" RENAME \${name})
-")
+    file(INSTALL \"\${shipped}\" DESTINATION \"\${folder}\" RENAME \${name})
+  ")
+endforeach()
 
 file(RELATIVE_PATH program_from_bin /${CMAKE_INSTALL_BINDIR} /${VINTORA_PROGRAM_DIR}/zelq)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)

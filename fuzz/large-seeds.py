@@ -19,6 +19,13 @@ seeds = {
                                  for i in range(40000)),
         "many-fields": b",\r\n" * (MB // 3),
     },
+    "zoneties": {
+        "many-keys": b"".join(b"London,Region/Zone_%d\r\n" % i for i in range(40000)),
+        "many-ties": b"London,Europe/London\r\n" * (MB // 24),
+        "long-line": b"London," + b"A" * (MB - 16) + b"\r\n",
+        "open-quote": b'"' + b"x" * (MB - 8) + b"\n",
+        "blank-lines": b"\r\n" * (MB // 2 - 8),
+    },
     "settings": {
         "huge-value.conf": b"[Start]\nTop=480\nLocation%201=" + b"a" * (MB - 64) + b"\n",
         "many-keys.conf": b"[Start]\n" + b"".join(b"k%d=v\n" % i for i in range(60000)),

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the shipped location data file, resources/program/ZELQ.dat, from the system's
-tz database (/usr/share/zoneinfo): one record per place, with the place's standard UTC
+"""Writes the shipped location data file, resources/program/ZELQ.dat, and the tie file
+beside it, ZELQ.zones, from the system's tz database (/usr/share/zoneinfo): one record per place, with the place's standard UTC
 offset and its DST change in minutes as the database gives them today: the rules in
 force over the year from today (0 where the place keeps one offset all that year), so a
 place that has just given up DST is listed with the time it keeps.
@@ -9,7 +9,11 @@ Every standard offset that some inhabited zone uses in that year is covered: whe
 below has no place for one, the zone's own city is added. A few places that are a time
 rather than a zone (UTC itself) are listed with fixed values.
 
-    python3 scripts/make-catalogue.py [output]
+ZELQ.zones ties each place of a zone to its key, one line each ("London,Europe/London"),
+so that the program can follow the zone's own rules while View > Auto DST for Locations
+is on; the data file keeps its three fields for every reader of the format.
+
+    python3 scripts/make-catalogue.py [output [zones-output]]
 """
 import datetime
 import sys
@@ -114,8 +118,10 @@ def offsets(key, today):
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else \
         Path(__file__).resolve().parent.parent / "resources" / "program" / "ZELQ.dat"
+    zones_out = Path(sys.argv[2]) if len(sys.argv) > 2 else out.with_name("ZELQ.zones")
     today = datetime.date.today()
     records = {name: offsets(key, today) for name, key in PLACES}
+    keys = dict(PLACES)
     records.update({name: (std, dst) for name, std, dst in FIXED})
 
     # Morocco's standard time is +01:00, left for an hour during Ramadan.
@@ -130,16 +136,26 @@ def main():
         if std not in covered:
             name = key.rsplit("/", 1)[1].replace("_", " ")
             records[name] = (std, dst)
+            keys[name] = key
             covered.add(std)
             print(f"added {name} ({key}) for the offset {std}", file=sys.stderr)
 
+    def field(name):
+        return f'"{name}"' if "," in name or name.startswith("#") else name
+
     lines = []
+    ties = ["# The time zone of each place of ZELQ.dat, one line each: the place's name as\r\n",
+            "# ZELQ.dat writes it, a comma, the zone's key in the tz database. Lines that\r\n",
+            "# begin with # are comments.\r\n"]
     for name in sorted(records, key=str.casefold):
         std, dst = records[name]
-        field = f'"{name}"' if "," in name else name
-        lines.append(f"{field},{std},{dst}\r\n")
+        lines.append(f"{field(name)},{std},{dst}\r\n")
+        if name in keys:
+            ties.append(f"{field(name)},{keys[name]}\r\n")
     out.write_bytes("".join(lines).encode("utf-8"))
+    zones_out.write_bytes("".join(ties).encode("utf-8"))
     print(f"{out}: {len(lines)} places, {len(covered)} standard offsets", file=sys.stderr)
+    print(f"{zones_out}: {len(ties) - 3} places tied to zones", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -224,6 +224,9 @@ void Form1::createMenus()
     mnuViewDST = item(mnuview, QStringLiteral("Auto &DayLight Saving"),
                       QKeySequence(Qt::CTRL | Qt::Key_D));
     mnuViewDST->setCheckable(true);
+    mnuViewDSTLocations = item(mnuview, QStringLiteral("Auto DST for &Locations"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    mnuViewDSTLocations->setCheckable(true);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpHelp = item(mnuHelp, QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
@@ -273,7 +276,10 @@ void Form1::Form_Load()
 
     DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
     HelpPath = programFolder_ + QStringLiteral("/zelq.HLP");
+    ZonesPath = programFolder_ + QStringLiteral("/ZELQ.zones");
     EditorSetting = stored.text(keys::Editor);
+    AutoDstLocations = stored.flag(keys::AutoDstLocations);
+    mnuViewDSTLocations->setChecked(AutoDstLocations);
 
     if (clocks.AutoDst) {
         mnuViewDST->setChecked(true);
@@ -297,8 +303,10 @@ void Form1::Form_Load()
     for (int n = 1; n < CellCount; ++n) {
         setPickerText(n - 1,
                       stored.optionalText(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
-        // The table's range is the box's values.
-        DST[n]->setValue(DstBoxValue(stored.wholeNumber(keys::dst(n))));
+        // The table's range is the box's values. A place that follows its zone shows the
+        // zone's state, whatever was stored.
+        if (!cellZones_[n - 1].following)
+            DST[n]->setValue(DstBoxValue(stored.wholeNumber(keys::dst(n))));
     }
 
     // Sized by the frame before it is shown, so that it maps once, at its size; last,
@@ -327,6 +335,7 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     const QPoint corner = frameGeometry().topLeft();
     v.set(keys::Top, std::int32_t(pixelsToTwips(corner.y())));
     v.set(keys::Left, std::int32_t(pixelsToTwips(corner.x())));
+    v.set(keys::AutoDstLocations, AutoDstLocations);
     return startSettingTexts(v);
 }
 
@@ -424,8 +433,11 @@ void Form1::Command1_Click()
     close();
 }
 
-void Form1::DST_Click(int)
+void Form1::DST_Click(int index)
 {
+    // A location's description says its offset now, which its box changes.
+    if (index > 0)
+        describeCell(index - 1);
     Timer_Timer();
 }
 
@@ -433,10 +445,21 @@ void Form1::Timer_Timer()
 {
     if (Busy)
         return;
+    const DateValue now = SystemClock();
+    // A followed zone is worked out again only when its state has run out: two
+    // comparisons a place, no lookup in the zone.
+    if (AutoDstLocations) {
+        const qint64 utcMs = utcMsOf(now, clocks.LocalToUtc);
+        for (int k = 0; k < int(cellZones_.size()); ++k) {
+            const CellZone &z = cellZones_[k];
+            if (z.following && (utcMs >= z.state.validUntil || utcMs < z.state.validFrom))
+                followZone(k, utcMs);
+        }
+    }
     std::array<DstBoxValue, CellCount> boxes {};
     for (int i = 0; i < CellCount; ++i)
         boxes[i] = DST[i]->value();
-    ClockTime = clockTimes(SystemClock(), clocks, boxes);
+    ClockTime = clockTimes(now, clocks, boxes);
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], ClockTime[i]);
         HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));

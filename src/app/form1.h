@@ -12,9 +12,12 @@
 #include "core/outersize.h"
 #include "core/settings.h"
 #include "locations/locationtable.h"
+#include "locations/placezone.h"
 #include "zone/timezoneinformation.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <array>
@@ -67,6 +70,11 @@ public:
     // from code); both copy the location into the picker's cell, Change also ticks.
     void Combo1_Click(int index);
     void Combo1_Change(int index);
+    // View > Auto DST for Locations: the places tied to a zone follow it, or go back to
+    // the data file's values and their boxes.
+    void mnuViewDSTLocations_Click();
+    // The zone key location cell (1 to 4) follows now; empty when it follows none.
+    QByteArray followedZone(int cell) const;
 
     // The view and help commands: the single or full size, the always-on-top group, and
     // the help file in the help window.
@@ -103,6 +111,11 @@ public:
     TimeZoneInformation ZoneInfo {};
     // LocName, LocOffset, LocDst and LocCount.
     LocationTable Locations;
+    // The tie file: the program's folder followed by "/ZELQ.zones", and the ties it gave.
+    QString ZonesPath;
+    QHash<QString, QByteArray> ZoneTies;
+    // View > Auto DST for Locations, stored as "Auto DST Locations".
+    bool AutoDstLocations = true;
     // The "Editor" setting, read at start-up: the program Edit Data File starts.
     QString EditorSetting;
     // The help file: the program's folder followed by "/zelq.HLP".
@@ -134,7 +147,8 @@ private:
     QMenu *mnuEdit = nullptr, *mnuview = nullptr, *mnuHelp = nullptr;
     QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuFileDST = nullptr,
             *mnuFileExit = nullptr;
-    QAction *mnuViewSingle = nullptr, *mnuViewOnTop = nullptr, *mnuViewDST = nullptr;
+    QAction *mnuViewSingle = nullptr, *mnuViewOnTop = nullptr, *mnuViewDST = nullptr,
+            *mnuViewDSTLocations = nullptr;
     QAction *mnuHelpHelp = nullptr, *mnuHelpAbout = nullptr;
 
     void createCells();
@@ -157,6 +171,13 @@ private:
     void pickerTextChanged(int index);
     void setPickerText(int index, const QString &text);
     void lookupAndCopy(int index);
+    // The zone of picker index's place, when Auto DST for Locations is on and it has one,
+    // worked out for the instant given and put into its cell and its box.
+    void followZone(int index, qint64 utcMs);
+    // The cell's tooltip and accessible description, and its box's.
+    void describeCell(int index);
+    // UTC as the tick sees it: the system clock plus LocalToUtc.
+    qint64 programUtcMs() const;
 
     QString programFolder_;
     DateFormatter dateFormat_;
@@ -169,6 +190,15 @@ private:
     // moves) from an edit of the text (it does not).
     std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
+    // What each location cell follows: its place's zone, and the zone's state at the
+    // instant last worked out, until its next change.
+    struct CellZone {
+        QByteArray key;
+        QTimeZone zone;
+        ZoneState state;
+        bool following = false;
+    };
+    std::array<CellZone, CellCount - 1> cellZones_ {};
     // True while no data file has been read since start-up met one it could not read.
     bool catalogueUnread_ = false;
 };

@@ -7,12 +7,19 @@
 #include "locations/datafile.h"
 #include "locations/editorcommand.h"
 #include "locations/editorlaunch.h"
+#include "locations/placezone.h"
+#include "clock/clockface.h"
+#include "clock/ticklogic.h"
+#include "core/regularfile.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringListModel>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vintora {
 
@@ -22,6 +29,11 @@ void Form1::wireLocations()
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(mnuFileEdit, &QAction::triggered, this, &Form1::Command2_Click);
     connect(mnuFileUpdate, &QAction::triggered, this, &Form1::Command3_Click);
+    // The action inverts its own mark before it reports the click; the command does.
+    connect(mnuViewDSTLocations, &QAction::triggered, this, [this] {
+        mnuViewDSTLocations->setChecked(!mnuViewDSTLocations->isChecked());
+        mnuViewDSTLocations_Click();
+    });
 
     for (int k = 0; k < int(Combo1.size()); ++k) {
         QComboBox *picker = Combo1[k];
@@ -65,6 +77,22 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
     catalogueUnread_ = unread;
     Locations = std::move(parsed.table);
 
+    // The ties, read with the places they name. A missing tie file is an install from
+    // before ties, or a catalogue of the user's own: no place is tied, and nothing is said.
+    ZoneTies.clear();
+    const RegularFile ties = readRegularFile(ZonesPath, MaxZoneTieFileBytes);
+    QString tieWarning;
+    if (ties.kind == RegularFile::Read) {
+        ParsedZoneTies t = parseZoneTies(ties.bytes, Locations);
+        ZoneTies = std::move(t.zones);
+        tieWarning = zoneTieWarning(ZonesPath, QString(), t.report);
+    } else if (ties.kind != RegularFile::Missing) {
+        tieWarning = zoneTieWarning(ZonesPath, regularFileError(ties).prepend(QStringLiteral("it ")),
+                                    {});
+    }
+    if (!tieWarning.isEmpty())
+        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + tieWarning;
+
     // Sorted once and handed over whole: inserting each name at its place would cost a
     // search and a shift per name and per picker. The four lists share the one sorted
     // list's storage; a new model replaces (and deletes) the old one, emptying the list.
@@ -86,15 +114,20 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
 void Form1::Command2_Click()
 {
     // Said before the editor opens, not when an hour's edits fail to save.
-    if (const QString text = dataFileNotWritableWarning(DataPath); !text.isEmpty())
+    // The tie file lies in the same folder: one warning says it for both.
+    QString text = dataFileNotWritableWarning(DataPath);
+    if (text.isEmpty())
+        text = dataFileNotWritableWarning(ZonesPath);
+    if (!text.isEmpty())
         showWarning(this, text);
     // One launch per click, gone once its editor is known to run or to have failed; a
     // warning may come a moment later, while the clocks keep ticking.
+    // The tie file opens beside the catalogue, in the same editor.
     auto *launch = new EditorLaunch(this);
     connect(launch, &EditorLaunch::finished, launch, &QObject::deleteLater);
     connect(launch, &EditorLaunch::warning, this,
             [this](const QString &text) { showWarning(this, text); });
-    launch->start(EditorSetting, DataPath);
+    launch->start(EditorSetting, {DataPath, ZonesPath});
 }
 
 void Form1::Command3_Click()
@@ -166,6 +199,18 @@ void Form1::lookupAndCopy(int index)
     clocks.UtcOffset[index + 1] = Locations.LocOffset[i];
     clocks.DstBias[index + 1] = dstBiasOf(Locations.LocDst[i]);
 
+    CellZone &z = cellZones_[index];
+    const QByteArray key = i <= Locations.LocCount ? ZoneTies.value(Locations.LocName[i]) : QByteArray();
+    if (key != z.key) {
+        z.key = key;
+        z.zone = key.isEmpty() ? QTimeZone() : QTimeZone(key);
+    }
+    z.following = false;
+    if (AutoDstLocations && z.zone.isValid())
+        followZone(index, programUtcMs());
+    DST[index + 1]->setEnabled(!z.following);
+    describeCell(index);
+
     // Keep the list's row on the name shown, so that choosing that name from the list
     // again is told apart from an edit.
     const int row
@@ -174,6 +219,82 @@ void Form1::lookupAndCopy(int index)
         pickerRow_[index] = row;
         picker->setCurrentIndex(row);
     }
+}
+
+void Form1::followZone(int index, qint64 utcMs)
+{
+    CellZone &z = cellZones_[index];
+    z.following = true;
+    z.state = zoneStateAt(z.zone, utcMs);
+    // Standard offset and summer change as the data file would give them, so the tick
+    // computes a followed place exactly as any other.
+    const int total = int(std::lround(z.state.offsetSeconds / 60.0));
+    const int standard = int(std::lround(z.state.standardSeconds / 60.0));
+    clocks.UtcOffset[index + 1] = Variant(std::int32_t(standard));
+    clocks.DstBias[index + 1] = z.state.summer ? total - standard
+                                               : int(std::lround(z.state.summerSeconds / 60.0));
+    // The box's own click would tick in the middle of this one.
+    const bool busy = Busy;
+    Busy = true;
+    DST[index + 1]->setValue(z.state.summer ? DstChecked : DstClear);
+    Busy = busy;
+    describeCell(index);
+}
+
+void Form1::describeCell(int index)
+{
+    const int cell = index + 1;
+    const CellZone &z = cellZones_[index];
+    QString text;
+    QString box;
+    if (z.following) {
+        text = zoneDescription(z.key, z.state);
+        box = QStringLiteral("Follows the time zone %1: checked on summer time. Turn off "
+                             "View > Auto DST for Locations to set it by hand.")
+                  .arg(QString::fromLatin1(z.key));
+    } else {
+        // What the data file's values and the box give now.
+        const double minutes = clocks.UtcOffset[cell].toNumber().value_or(0.0)
+                               + (DST[cell]->value() == DstChecked ? clocks.DstBias[cell] : 0);
+        text = QStringLiteral("%1 now, from the location data file; its DST box adds %2 "
+                              "minutes while checked")
+                   .arg(utcOffsetText(int(std::lround(std::clamp(minutes, -1e6, 1e6) * 60))))
+                   .arg(clocks.DstBias[cell]);
+        if (!z.key.isEmpty())
+            text.prepend(QStringLiteral("%1 (Auto DST for Locations is off): ")
+                             .arg(QString::fromLatin1(z.key)));
+    }
+    if (HomeDigitalTime[cell]->toolTip() != text) {
+        HomeTime[cell]->setToolTip(text);
+        HomeDigitalTime[cell]->setToolTip(text);
+        HomeDigitalTime[cell]->setAccessibleDescription(text);
+    }
+    DST[cell]->setToolTip(box);
+}
+
+qint64 Form1::programUtcMs() const
+{
+    return utcMsOf(SystemClock(), clocks.LocalToUtc);
+}
+
+QByteArray Form1::followedZone(int cell) const
+{
+    const CellZone &z = cellZones_[cell - 1];
+    return z.following ? z.key : QByteArray();
+}
+
+void Form1::mnuViewDSTLocations_Click()
+{
+    AutoDstLocations = !AutoDstLocations;
+    mnuViewDSTLocations->setChecked(AutoDstLocations);
+    // Off: each place takes its data file's values again, its box keeping the state it
+    // shows; on: each tied place its zone's.
+    const bool busy = Busy;
+    Busy = true;
+    for (int k = 0; k < int(Combo1.size()); ++k)
+        lookupAndCopy(k);
+    Busy = busy;
+    Timer_Timer();
 }
 
 } // namespace vintora

@@ -32,6 +32,7 @@ QList<Setting> makeTable()
         {keys::OnTop, K::Flag, false},
         {keys::Top, K::WholeNumber, std::int32_t(0), -MaxEdgeTwips, MaxEdgeTwips},
         {keys::Left, K::WholeNumber, std::int32_t(0), -MaxEdgeTwips, MaxEdgeTwips},
+        {keys::AutoDstLocations, K::Flag, true}, // absent: a file from before ties
         {keys::Editor, K::Text, QString(), 0, 0, false},
     });
     return t;

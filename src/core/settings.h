@@ -36,6 +36,7 @@ inline const QString OnTop = QStringLiteral("On Top");
 inline const QString Top = QStringLiteral("Top");
 inline const QString Left = QStringLiteral("Left");
 inline const QString Editor = QStringLiteral("Editor");
+inline const QString AutoDstLocations = QStringLiteral("Auto DST Locations");
 } // namespace keys
 
 constexpr const char *SettingsSection = "Start";

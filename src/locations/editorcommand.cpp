@@ -252,10 +252,11 @@ std::optional<DesktopEntry> findDesktopEntry(const QString &id, const QStringLis
     return std::nullopt;
 }
 
-// The Exec line of an entry with its field codes expanded for dataPath, which stays one
-// argument (added at the end when the line names no file). None for a line that is
+// The Exec line of an entry with its field codes expanded for the files, each one
+// argument (added at the end when the line names no file). A code for one file (%f, %u)
+// takes them all too: the editors that are the desktop's choice for text take several. None for a line that is
 // empty, badly quoted or holds a field code that does not exist.
-std::optional<QStringList> expandExec(const DesktopEntry &entry, const QString &dataPath)
+std::optional<QStringList> expandExec(const DesktopEntry &entry, const QStringList &files)
 {
     const std::optional<QStringList> words = splitCommandLine(entry.exec);
     if (!words || words->isEmpty())
@@ -264,7 +265,7 @@ std::optional<QStringList> expandExec(const DesktopEntry &entry, const QString &
     bool namedFile = false;
     for (const QString &w : *words) {
         if (w == u"%f" || w == u"%F" || w == u"%u" || w == u"%U") {
-            out << dataPath;
+            out << files;
             namedFile = true;
             continue;
         }
@@ -288,7 +289,8 @@ std::optional<QStringList> expandExec(const DesktopEntry &entry, const QString &
             case 'F':
             case 'u':
             case 'U':
-                arg += dataPath;
+                // Inside a word there is room for one file: the first, the data file.
+                arg += files.value(0);
                 namedFile = kept = true;
                 break;
             case 'c':
@@ -321,12 +323,12 @@ std::optional<QStringList> expandExec(const DesktopEntry &entry, const QString &
     if (out.isEmpty())
         return std::nullopt;
     if (!namedFile)
-        out << dataPath;
+        out << files;
     return out;
 }
 
 std::optional<EditorCommand> commandOf(const QString &id, const QStringList &appDirs,
-                                       const QString &dataPath, const QProcessEnvironment &env)
+                                       const QStringList &files, const QProcessEnvironment &env)
 {
     const std::optional<DesktopEntry> entry = findDesktopEntry(id, appDirs);
     // An entry that runs in a terminal would need one chosen for it: passed over.
@@ -334,7 +336,7 @@ std::optional<EditorCommand> commandOf(const QString &id, const QStringList &app
         return std::nullopt;
     if (!entry->tryExec.isEmpty() && findProgram(entry->tryExec, env).isEmpty())
         return std::nullopt;
-    const std::optional<QStringList> words = expandExec(*entry, dataPath);
+    const std::optional<QStringList> words = expandExec(*entry, files);
     if (!words)
         return std::nullopt;
     EditorCommand c {EditorSource::DesktopDefault, words->first(), findProgram(words->first(), env),
@@ -344,7 +346,7 @@ std::optional<EditorCommand> commandOf(const QString &id, const QStringList &app
     return c;
 }
 
-std::optional<EditorCommand> visualEditor(const QString &dataPath, const QProcessEnvironment &env)
+std::optional<EditorCommand> visualEditor(const QStringList &files, const QProcessEnvironment &env)
 {
     const std::optional<QStringList> words = splitCommandLine(env.value(QStringLiteral("VISUAL")));
     if (!words || words->isEmpty() || !isGraphicalEditor(*words))
@@ -352,18 +354,18 @@ std::optional<EditorCommand> visualEditor(const QString &dataPath, const QProces
     EditorCommand c {EditorSource::Visual,
                      words->first(),
                      findProgram(words->first(), env),
-                     words->mid(1) << dataPath,
+                     words->mid(1) << files,
                      {}};
     if (c.executable.isEmpty())
         return std::nullopt;
     return c;
 }
 
-std::optional<EditorCommand> knownEditor(const QString &dataPath, const QProcessEnvironment &env)
+std::optional<EditorCommand> knownEditor(const QStringList &files, const QProcessEnvironment &env)
 {
     for (const QString &name : KnownEditors)
         if (const QString exe = findProgram(name, env); !exe.isEmpty())
-            return EditorCommand {EditorSource::KnownEditor, name, exe, {dataPath}, {}};
+            return EditorCommand {EditorSource::KnownEditor, name, exe, files, {}};
     return std::nullopt;
 }
 
@@ -450,7 +452,7 @@ QString findProgram(const QString &program, const QProcessEnvironment &env)
     return {};
 }
 
-std::optional<EditorCommand> desktopTextEditor(const QString &dataPath,
+std::optional<EditorCommand> desktopTextEditor(const QStringList &files,
                                                const QProcessEnvironment &env)
 {
     const QString type = QStringLiteral("text/plain");
@@ -465,7 +467,7 @@ std::optional<EditorCommand> desktopTextEditor(const QString &dataPath,
     for (const KeyFile &list : lists)
         for (const QString &id :
              desktopIds(valueOf(list, QStringLiteral("Default Applications"), type)))
-            if (auto c = commandOf(id, appDirs, dataPath, env))
+            if (auto c = commandOf(id, appDirs, files, env))
                 return c;
     QSet<QString> removed;
     for (const KeyFile &list : lists) {
@@ -475,20 +477,20 @@ std::optional<EditorCommand> desktopTextEditor(const QString &dataPath,
         for (const QString &id :
              desktopIds(valueOf(list, QStringLiteral("Added Associations"), type)))
             if (!removed.contains(id))
-                if (auto c = commandOf(id, appDirs, dataPath, env))
+                if (auto c = commandOf(id, appDirs, files, env))
                     return c;
     }
     for (const QString &dir : appDirs) {
         const KeyFile cache = readKeyFile(dir + QStringLiteral("/mimeinfo.cache"));
         for (const QString &id : desktopIds(valueOf(cache, QStringLiteral("MIME Cache"), type)))
             if (!removed.contains(id))
-                if (auto c = commandOf(id, appDirs, dataPath, env))
+                if (auto c = commandOf(id, appDirs, files, env))
                     return c;
     }
     return std::nullopt;
 }
 
-EditorChoice chooseEditor(const QString &editorSetting, const QString &dataPath,
+EditorChoice chooseEditor(const QString &editorSetting, const QStringList &files,
                           const QProcessEnvironment &env)
 {
     if (!editorSetting.trimmed().isEmpty()) {
@@ -499,13 +501,13 @@ EditorChoice chooseEditor(const QString &editorSetting, const QString &dataPath,
         EditorCommand c {EditorSource::Setting,
                          words->first(),
                          findProgram(words->first(), env),
-                         words->mid(1) << dataPath,
+                         words->mid(1) << files,
                          {}};
         return {c.executable.isEmpty() ? EditorChoice::Kind::NotFound : EditorChoice::Kind::Found,
                 c};
     }
     for (auto find : {desktopTextEditor, visualEditor, knownEditor})
-        if (std::optional<EditorCommand> c = find(dataPath, env))
+        if (std::optional<EditorCommand> c = find(files, env))
             return {EditorChoice::Kind::Found, *c};
     return {};
 }

@@ -2,8 +2,9 @@
 // and its arguments, split as a shell splits words, nothing expanded); the desktop's
 // default application for plain text, from the mimeapps.list files and desktop entries
 // of the XDG folders; $VISUAL when it names a graphical editor; the first of the usual
-// graphical text editors found on PATH. No shell is ever involved: the data file's path
-// reaches the editor as one argument, whatever characters it holds.
+// graphical text editors found on PATH. No shell is ever involved: each file's path
+// reaches the editor as one argument, whatever characters it holds. The files are the
+// data file and the tie file beside it, in that order.
 #pragma once
 
 #include <QProcessEnvironment>
@@ -46,13 +47,13 @@ struct EditorChoice {
 };
 
 // env supplies PATH, VISUAL and the XDG_* variables.
-EditorChoice chooseEditor(const QString &editorSetting, const QString &dataPath,
+EditorChoice chooseEditor(const QString &editorSetting, const QStringList &files,
                           const QProcessEnvironment &env);
 
-// The desktop's default application for text/plain, its Exec line expanded for
-// dataPath; none when no usable entry is found. Entries that run in a terminal are
+// The desktop's default application for text/plain, its Exec line expanded for the
+// files; none when no usable entry is found. Entries that run in a terminal are
 // passed over.
-std::optional<EditorCommand> desktopTextEditor(const QString &dataPath,
+std::optional<EditorCommand> desktopTextEditor(const QStringList &files,
                                                const QProcessEnvironment &env);
 
 // The file that running program starts: program itself when it holds a slash, else the

@@ -190,12 +190,12 @@ EditorLaunch::~EditorLaunch()
         ::close(reportFd_);
 }
 
-void EditorLaunch::start(const QString &editorSetting, const QString &dataPath, int watchMs)
+void EditorLaunch::start(const QString &editorSetting, const QStringList &files, int watchMs)
 {
     if (reportFd_ >= 0)
         return; // still watching the editor of an earlier start
-    dataPath_ = dataPath;
-    const EditorChoice choice = chooseEditor(editorSetting, dataPath,
+    dataPath_ = files.value(0);
+    const EditorChoice choice = chooseEditor(editorSetting, files,
                                              QProcessEnvironment::systemEnvironment());
     EditorOutcome outcome {EditorOutcome::Kind::NoEditor, 0, choice.command};
     switch (choice.kind) {

@@ -41,10 +41,10 @@ public:
     explicit EditorLaunch(QObject *parent = nullptr);
     ~EditorLaunch() override;
 
-    // Chooses the editor for dataPath (see chooseEditor) in the program's environment
-    // and starts it. Returns at once; finished() comes before this returns when no
+    // Chooses the editor for the files (see chooseEditor) in the program's environment
+    // and starts it on them. Returns at once; finished() comes before this returns when no
     // editor could be started, else when the watch is over. One start per object.
-    void start(const QString &editorSetting, const QString &dataPath, int watchMs = WatchMs);
+    void start(const QString &editorSetting, const QStringList &files, int watchMs = WatchMs);
 
 signals:
     void finished(const vintora::EditorOutcome &outcome);

@@ -231,6 +231,7 @@ void TestForm1::menus()
         {ui(w).mnuViewSingle, "&Single", QKeySequence("Ctrl+W")},
         {ui(w).mnuViewOnTop, "&On Top", QKeySequence("Ctrl+T")},
         {ui(w).mnuViewDST, "Auto &DayLight Saving", QKeySequence("Ctrl+D")},
+        {ui(w).mnuViewDSTLocations, "Auto DST for &Locations", QKeySequence("Ctrl+Shift+D")},
         {ui(w).mnuHelpHelp, "&Help", QKeySequence("F1")},
         {ui(w).mnuHelpAbout, "&About Dorvik....", QKeySequence()},
     };
@@ -242,8 +243,11 @@ void TestForm1::menus()
     QCOMPARE(file.size(), 6);
     QVERIFY(file[2]->isSeparator() && file[4]->isSeparator());
     QCOMPARE(file[5], ui(w).mnuFileExit);
-    QVERIFY(ui(w).mnuViewOnTop->isCheckable() && ui(w).mnuViewDST->isCheckable());
-    QCOMPARE(ui(w).mnuview->actions().size(), 5);
+    QVERIFY(ui(w).mnuViewOnTop->isCheckable() && ui(w).mnuViewDST->isCheckable()
+            && ui(w).mnuViewDSTLocations->isCheckable());
+    QCOMPARE(ui(w).mnuview->actions().size(), 6);
+    QCOMPARE(ui(w).mnuview->actions()[5], ui(w).mnuViewDSTLocations);
+    QVERIFY(ui(w).mnuViewDSTLocations->isChecked()); // a first run follows the zones
     QCOMPARE(ui(w).mnuHelp->actions().size(), 3);
 }
 

@@ -49,11 +49,12 @@ namespace {
 constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
                                   "\"Washington, D.C.\",-300,60\r\n";
 
-// The sixteen keys in the order shutdown writes them.
+// The keys in the order shutdown writes them: the sixteen, then Auto DST for Locations.
 const QStringList WriteOrder = {"Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset",
                                 "Location 1", "DST 1",  "Location 2", "DST 2",
                                 "Location 3", "DST 3",  "Location 4", "DST 4",
-                                "Large",      "On Top", "Top",        "Left"};
+                                "Large",      "On Top", "Top",        "Left",
+                                "Auto DST Locations"};
 
 double num(const Variant &v)
 {
@@ -742,6 +743,7 @@ void TestSettings::writeOrderAndEncodings()
                                   "On Top=True",
                                   "Top=480",
                                   "Left=960",
+                                  "Auto DST Locations=True",
                                   "Editor=gedit --new-window",
                                   "Zoom=\"a, b\""};
     QCOMPARE(lines, expected);

@@ -402,7 +402,8 @@ void TestEndToEnd::menuShortcutInPickerText()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editorLog_), 5000);
     QFile log(editorLog_);
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(log.readAll()), "1\n" + programDir_.path() + "/ZELQ.dat\n");
+    QCOMPARE(QString::fromUtf8(log.readAll()),
+             "2\n" + programDir_.path() + "/ZELQ.dat\n" + programDir_.path() + "/ZELQ.zones\n");
 }
 
 void TestEndToEnd::zoneDialogHasNoTaskbarEntry()

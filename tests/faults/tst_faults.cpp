@@ -321,8 +321,8 @@ void TestFaults::dataFileNeverWritten()
         // Edit Data, by the button and by the menu.
         QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
         ui(*w).mnuFileEdit->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            readFile(log), QByteArray((dataPath() + "\n" + dataPath() + "\n").toUtf8()), 5000);
+        const QString files = dataPath() + "\n" + programFolder() + "/ZELQ.zones\n";
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(log), QByteArray((files + files).toUtf8()), 5000);
         // Update Data, both ways.
         QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
         ui(*w).mnuFileUpdate->trigger();

@@ -308,7 +308,8 @@ void TestFaultsEndToEnd::commandsLeaveDataFile()
     QVERIFY(start());
     // Edit Data with the stand-in, Update Data.
     QVERIFY(keys({"ctrl+e"}));
-    QVERIFY(waitFor([&] { return readFile(log) == (data + "\n").toUtf8(); }));
+    const QString zones = programDir_.filePath("ZELQ.zones");
+    QVERIFY(waitFor([&] { return readFile(log) == (data + "\n" + zones + "\n").toUtf8(); }));
     QVERIFY(keys({"ctrl+u"}));
     // The zone dialog, left by its Cancel button (Escape closes nothing there).
     QVERIFY(keys({"ctrl+l"}));

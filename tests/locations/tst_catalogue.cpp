@@ -765,7 +765,8 @@ void TestCatalogue::editDataFile()
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), "1\n" + folder + "/ZELQ.dat\n");
+        QCOMPARE(QString::fromUtf8(f.readAll()),
+                 "2\n" + folder + "/ZELQ.dat\n" + folder + "/ZELQ.zones\n");
     }
     QVERIFY(!QFile::exists(folder + "/injected") && !QFile::exists("injected"));
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ").remove("Start/Editor");

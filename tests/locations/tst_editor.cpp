@@ -175,7 +175,7 @@ Run TestEditor::run(const QString &setting, int watchMs)
         connect(&launch, &EditorLaunch::warning, [&r](const QString &text) { r.warnings << text; });
         QElapsedTimer time;
         time.start();
-        launch.start(setting, dataPath_, watchMs);
+        launch.start(setting, {dataPath_}, watchMs);
         r.startMs = time.elapsed();
         (void)QTest::qWaitFor([&r] { return r.done; }, watchMs + 5000);
     }
@@ -524,7 +524,7 @@ void TestEditor::keepsRunning()
             [&r](const QString &text) { r.warnings << text; });
     QElapsedTimer time;
     time.start();
-    launch->start("keeper", dataPath_, 400);
+    launch->start("keeper", {dataPath_}, 400);
     // The window does not wait for the editor.
     QVERIFY2(time.elapsed() < 300, qPrintable(QString::number(time.elapsed())));
     QVERIFY(!r.done);
@@ -593,7 +593,9 @@ void TestEditor::windowWarns()
     QVERIFY2(seen.text.contains("exit status 3"), qPrintable(seen.text));
     QVERIFY2(seen.text.contains("The \"Editor\" key in the [Start] section of " + settings),
              qPrintable(seen.text));
-    QCOMPARE(argsOf("failer"), (QStringList {"--opt", w.DataPath}));
+    // The tie file opens beside the catalogue.
+    QCOMPARE(w.ZonesPath, folder + "/ZELQ.zones");
+    QCOMPARE(argsOf("failer"), (QStringList {"--opt", w.DataPath, w.ZonesPath}));
 
     // Nothing to start, and a megabyte of setting: the box at once, short.
     for (const QString &setting : {QString(), QString(1 << 20, 'x')}) {
@@ -631,7 +633,7 @@ int main(int argc, char *argv[])
     if (argc == 4 && qstrcmp(argv[1], "--launch-and-exit") == 0) {
         QCoreApplication app(argc, argv);
         EditorLaunch launch;
-        launch.start(QString::fromLocal8Bit(argv[2]), QFile::decodeName(argv[3]), 300);
+        launch.start(QString::fromLocal8Bit(argv[2]), {QFile::decodeName(argv[3])}, 300);
         return 0;
     }
     QTemporaryDir config;

@@ -16,6 +16,7 @@ struct Form1Access {
           mnuview(f.mnuview), mnuHelp(f.mnuHelp), mnuFileEdit(f.mnuFileEdit),
           mnuFileUpdate(f.mnuFileUpdate), mnuFileDST(f.mnuFileDST), mnuFileExit(f.mnuFileExit),
           mnuViewSingle(f.mnuViewSingle), mnuViewOnTop(f.mnuViewOnTop), mnuViewDST(f.mnuViewDST),
+          mnuViewDSTLocations(f.mnuViewDSTLocations),
           mnuHelpHelp(f.mnuHelpHelp), mnuHelpAbout(f.mnuHelpAbout)
     {
     }
@@ -37,7 +38,8 @@ public:
     QTimer &Timer;
     QMenu *const mnuEdit, *const mnuview, *const mnuHelp;
     QAction *const mnuFileEdit, *const mnuFileUpdate, *const mnuFileDST, *const mnuFileExit;
-    QAction *const mnuViewSingle, *const mnuViewOnTop, *const mnuViewDST;
+    QAction *const mnuViewSingle, *const mnuViewOnTop, *const mnuViewDST,
+        *const mnuViewDSTLocations;
     QAction *const mnuHelpHelp, *const mnuHelpAbout;
 };
 

@@ -1,0 +1,98 @@
+// Places tied to zones of the tz database. The tie file "ZELQ.zones", beside "ZELQ.dat",
+// names a zone key for a place, one line each (name,Zone/Key), so that the data file
+// keeps its three fields for every reader of the format. While View > Auto DST for
+// Locations is on, a tied place shows its zone's time: its offset and summer state at an
+// instant, and the next change, are worked out here from Qt's reading of the system's
+// tz database, once when the place is chosen and again only when that change comes.
+#pragma once
+
+#include "locations/locationtable.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <limits>
+
+namespace vintora {
+
+// A tie file lists at most one line per place of a catalogue; anything beyond this is
+// something else.
+constexpr qint64 MaxZoneTieFileBytes = 16 * 1024 * 1024;
+
+// What a load of the tie file met; each list holds the lines, in file order.
+struct ZoneTieReport {
+    QList<int> malformedLines; // not "name,Zone/Key": a field missing or too many, a quote left open
+    QList<int> unknownZoneLines; // a key that names no zone the system has
+    QList<int> unknownPlaceLines; // a name that is no place of the data file
+    QList<int> repeatedLines;     // a place tied already on an earlier line; the first tie holds
+    bool isClean() const
+    {
+        return malformedLines.isEmpty() && unknownZoneLines.isEmpty()
+               && unknownPlaceLines.isEmpty() && repeatedLines.isEmpty();
+    }
+};
+
+struct ParsedZoneTies {
+    QHash<QString, QByteArray> zones; // place name -> zone key
+    ZoneTieReport report;
+};
+
+// True for a key shaped as the tz database names its zones: parts of letters, digits and
+// "._+-" joined by "/", none empty, "." or "..". A POSIX rule or a path is no key.
+bool isZoneKeyShape(QByteArrayView key);
+
+// Splits a tie file: one tie a line, its two fields read as the data file reads fields
+// (a name in double quotes may hold a comma), blank lines and lines that begin with "#"
+// skipped, each line decoded as UTF-8 or else as Windows-1252. A tie is kept only when
+// its key names a zone Qt can read and its name is a place of places.
+ParsedZoneTies parseZoneTies(QByteArrayView bytes, const LocationTable &places);
+
+// The part of a load's warning that speaks of the tie file; empty when all was well.
+// readError: why the file could not be read at all (a missing file is no error).
+QString zoneTieWarning(const QString &path, const QString &readError, const ZoneTieReport &report);
+
+// A zone's state at an instant, in the terms of a DST box: the standard offset, what
+// summer time adds to it, and whether it is in force. Summer time is the higher offset of
+// a pair that the zone switches between, so a zone that the database writes with
+// negative DST (Dublin's winter, Morocco's Ramadan) reads as every other: the box is
+// checked while the clocks are forward.
+struct ZoneState {
+    int offsetSeconds = 0;   // ahead of UTC now, summer time included
+    int standardSeconds = 0; // the offset without summer time
+    int summerSeconds = 0;   // what summer time adds (also while it is not in force)
+    bool summer = false;
+    // The instant of the next change (ms since 1970, UTC), when the state is to be worked
+    // out again; the largest value when the zone knows none.
+    qint64 validUntil = std::numeric_limits<qint64>::max();
+    // Where the state began: an instant before it (the clock set back, or LocalToUtc
+    // changed) needs it worked out again too.
+    qint64 validFrom = std::numeric_limits<qint64>::min();
+
+    // The next change within a year, for the cell's description.
+    enum class Change { None, SummerBegins, SummerEnds, OffsetChanges };
+    Change change = Change::None;
+    qint64 changeAtUtc = 0;        // ms since 1970
+    int changeOffsetBefore = 0;    // the offset the change's local time is read in
+    int changeOffsetAfter = 0;
+};
+
+ZoneState zoneStateAt(const QTimeZone &zone, qint64 utcMs);
+
+// "UTC+5:45", "UTC-3:30", "UTC+0:00"; seconds rounded to the nearest minute.
+QString utcOffsetText(int seconds);
+
+// What a tied cell's tooltip and accessible description say: the zone key, the offset
+// now and the next change, as "summer time ends Sun 25 Oct 03:00" (the local time at
+// which the clocks change) or "no change this year".
+QString zoneDescription(const QByteArray &key, const ZoneState &state);
+
+// The instant a tick computes the locations from, in ms since 1970: the system's local
+// date value plus LocalToUtc, as the program sees UTC.
+qint64 utcMsOf(double dateValue, int localToUtcMinutes);
+
+} // namespace vintora

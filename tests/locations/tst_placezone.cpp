@@ -1,0 +1,522 @@
+// Places tied to zones: the tie file's reader, the zone state at real transitions, and
+// the window that follows them. The transitions run through the real window's tick in a
+// child of this program, its wall clock frozen by libfaketime a second before and a
+// second after each change; what a cell must show is worked out here from the same zone
+// by another route (QDateTime's conversion). A zone of the test's own, compiled with
+// zic, is seen by the child as the system's tz database through a mount namespace, so
+// that its rows depend on no tzdata.
+#include "clock/clocktable.h"
+#include "app/dstbox.h"
+#include "app/form1.h"
+#include "clock/clockface.h"
+#include "clock/ticklogic.h"
+#include "locations/datafile.h"
+#include "locations/placezone.h"
+
+#include "../zone/modal.h"
+#include "form1access.h"
+#include "programfolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vintora;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+LocationTable places(const QStringList &names)
+{
+    LocationTable t;
+    for (const QString &n : names)
+        t.append(n, Variant(0), Variant(0));
+    return t;
+}
+
+// Child: the window as the program starts it in folder, one tick, and what cell 1 shows;
+// then, when a time file and a later instant are given, the clock moved on to that
+// instant and the next tick.
+int printCell(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ClockTable clocks;
+    Form1 w(clocks, QString::fromLocal8Bit(argv[2]));
+    ui(w).Timer.stop();
+    QStringList out;
+    auto tick = [&] {
+        w.Timer_Timer();
+        out << faceDescription(w.ClockTime[1]) << QString::number(int(ui(w).DST[1]->value()))
+            << (ui(w).DST[1]->isEnabled() ? "enabled" : "disabled") << ui(w).HomeDigitalTime[1]->toolTip();
+    };
+    tick();
+    if (argc == 5) {
+        // libfaketime reads the file at every call of the clock.
+        if (!writeFile(QString::fromLocal8Bit(argv[3]), argv[4]))
+            return 1;
+        tick();
+    }
+    std::fputs(qPrintable(out.join('\n')), stdout);
+    return 0;
+}
+
+struct Cell {
+    QString time, box, enabled, tip;
+};
+
+// The child's cell at each instant (seconds since 1970, the clock standing still at
+// each): started at the first, then moved on to the second, if any, while it runs. With
+// folder as the program's folder and its own settings.
+QList<Cell> cellsAt(const QString &folder, qint64 first, std::optional<qint64> second = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString clock = folder + "/clock";
+    if (!writeFile(clock, QByteArray::number(first)))
+        return {};
+    env.remove("FAKETIME");
+    env.insert("FAKETIME_FMT", "%s");
+    env.insert("FAKETIME_TIMESTAMP_FILE", clock);
+    env.insert("FAKETIME_NO_CACHE", "1");
+    env.insert("XDG_CONFIG_HOME", folder + "/config");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args {"--cell", folder};
+    if (second)
+        args << clock << QString::number(*second);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    QList<Cell> cells;
+    for (int i = 0; i + 3 < out.size(); i += 4)
+        cells.append(Cell {out[i], out[i + 1], out[i + 2], out[i + 3]});
+    return cells;
+}
+
+// A program folder whose one place, "Here", is tied to zone, with file values that are
+// no zone's (7 minutes, 11 of DST), and the settings that choose it.
+bool makeFolder(const QString &folder, const QByteArray &zone, const QByteArray &settings = {})
+{
+    return writeFile(folder + "/ZELQ.dat", "Here,7,11\r\nThere,0,0\r\n")
+           && writeFile(folder + "/ZELQ.zones", "# one tie\r\nHere," + zone + "\r\n")
+           && writeFile(folder + "/config/ZELQ/ZELQ.conf",
+                        "[Start]\nLocation 1=Here\nDST 1=1\n" + settings);
+}
+
+QString zoneTime(const QTimeZone &zone, qint64 instant)
+{
+    return QDateTime::fromSecsSinceEpoch(instant, QTimeZone::utc())
+        .toTimeZone(zone)
+        .toString("hh:mm:ss");
+}
+
+QString zicPath()
+{
+    QString zic = QStandardPaths::findExecutable("zic");
+    return zic.isEmpty() ? QStandardPaths::findExecutable("zic", {"/usr/sbin", "/sbin"}) : zic;
+}
+
+// The test's own zone: summer time of an hour in 2026, of half an hour at other dates in
+// 2027, none from 2028 on, when the standard offset moves from +2:00 to +2:30.
+const char OwnZone[] = "Rule\tShf\t2026\tonly\t-\tMar\t29\t1:00u\t1:00\tD\n"
+                       "Rule\tShf\t2026\tonly\t-\tOct\t25\t1:00u\t0\tS\n"
+                       "Rule\tShf\t2027\tonly\t-\tApr\t4\t1:00u\t0:30\tD\n"
+                       "Rule\tShf\t2027\tonly\t-\tSep\t26\t1:00u\t0\tS\n"
+                       "Zone\tOwn/Shifting\t2:00\tShf\tA%sT\t2028 Jan 1 0:00\n"
+                       "\t\t\t2:30\t-\tXST\n";
+
+} // namespace
+
+class TestPlaceZone : public QObject {
+    Q_OBJECT
+private slots:
+    void zoneKeyShape_data();
+    void zoneKeyShape();
+    void tieFile();
+    void transitions_data();
+    void transitions();
+    void ownZone();
+    void switchAndSettings();
+    void clockSetAcrossChanges();
+    void badTieFiles_data();
+    void badTieFiles();
+};
+
+void TestPlaceZone::zoneKeyShape_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("shaped");
+    QTest::newRow("region/city") << QByteArray("Europe/London") << true;
+    QTest::newRow("three parts") << QByteArray("America/Argentina/Buenos_Aires") << true;
+    QTest::newRow("Etc sign") << QByteArray("Etc/GMT+5") << true;
+    QTest::newRow("one part") << QByteArray("UTC") << true;
+    QTest::newRow("posix rule") << QByteArray("NST3:30NDT,M3.2.0,M11.1.0") << false;
+    QTest::newRow("absolute path") << QByteArray("/etc/passwd") << false;
+    QTest::newRow("dot dot") << QByteArray("../../../tmp/zone") << false;
+    QTest::newRow("empty part") << QByteArray("Europe//London") << false;
+    QTest::newRow("blank inside") << QByteArray("Europe/New York") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestPlaceZone::zoneKeyShape()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(bool, shaped);
+    QCOMPARE(isZoneKeyShape(key), shaped);
+}
+
+void TestPlaceZone::tieFile()
+{
+    // Line by line: what is kept and what each bad line is reported as.
+    const QByteArray file = "# comment\r\n"                          // 1
+                            "London,Europe/London\r\n"               // 2
+                            "\"Washington, D.C.\" , America/New_York\n" // 3
+                            "\r\n"                                   // 4
+                            "Kathmandu\r\n"                          // 5: no key
+                            "Sydney,Australia/Sydney,extra\r"        // 6: a third field
+                            "Nowhere,Mars/Olympus_Mons\r\n"          // 7: no such zone
+                            "Lima,America/Lima\r\n"                  // 8: no such place
+                            "London,Europe/Paris\r\n"                // 9: tied before
+                            "\"Open,Asia/Tokyo\r\n"                  // 10: quote left open
+                            "Z\xfcrich,Europe/Zurich\r\n"            // 11: Windows-1252
+                            "Bad,NST3:30\r\n"                        // 12: a POSIX rule
+                            "  ,Europe/Rome\r\n"                     // 13: no name
+                            "Posix,ABC5\r\n"                         // 14: a rule that Qt takes
+                            "Link,Etc/GMT+5";                        // 15: not in the zone table
+    const ParsedZoneTies t = parseZoneTies(
+        file, places({"London", "Washington, D.C.", "Kathmandu", "Sydney", "Nowhere", "Open",
+                      QString::fromUtf8("Zürich"), "Bad", "Posix", "Link"}));
+    QCOMPARE(t.zones.size(), 4);
+    QCOMPARE(t.zones.value("Link"), QByteArray("Etc/GMT+5"));
+    QCOMPARE(t.zones.value("London"), QByteArray("Europe/London"));
+    QCOMPARE(t.zones.value("Washington, D.C."), QByteArray("America/New_York"));
+    QCOMPARE(t.zones.value(QString::fromUtf8("Zürich")), QByteArray("Europe/Zurich"));
+    QCOMPARE(t.report.malformedLines, (QList<int> {5, 6, 10, 13}));
+    QCOMPARE(t.report.unknownZoneLines, (QList<int> {7, 12, 14}));
+    QCOMPARE(t.report.unknownPlaceLines, QList<int> {8});
+    QCOMPARE(t.report.repeatedLines, QList<int> {9});
+
+    const QString text = zoneTieWarning("/x/ZELQ.zones", {}, t.report);
+    for (const char *part : {"/x/ZELQ.zones", "On lines 5, 6, 10, 13", "On lines 7, 12, 14",
+                             "On line 8", "On line 9"})
+        QVERIFY2(text.contains(part), qPrintable(part + QString(" in: ") + text));
+    QVERIFY(zoneTieWarning("/x/ZELQ.zones", {}, ZoneTieReport {}).isEmpty());
+
+    // The shipped tie file names only zones this system has, and only places of the
+    // shipped catalogue.
+    const ParsedDataFile shipped = parseDataFile(readFile(SHIPPED_CATALOGUE));
+    const ParsedZoneTies ties = parseZoneTies(readFile(SHIPPED_ZONES), shipped.table);
+    QVERIFY2(ties.report.isClean(), qPrintable(zoneTieWarning(SHIPPED_ZONES, {}, ties.report)));
+    QVERIFY(ties.zones.size() > 150);
+}
+
+void TestPlaceZone::transitions_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("change"); // a second before it, then a second after it
+    QTest::addColumn<int>("boxBefore");
+    QTest::addColumn<int>("boxAfter");
+    // The first two changes of 2026 in each zone, as the machine's database has them:
+    // north and south, half an hour of DST, negative DST, DST suspended for Ramadan.
+    const QDateTime from(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (const char *name : {"Europe/London", "America/New_York", "Australia/Sydney",
+                             "Australia/Lord_Howe", "Europe/Dublin", "Africa/Casablanca",
+                             "America/Santiago"}) {
+        const QTimeZone zone(name);
+        if (!zone.isValid())
+            continue;
+        const auto changes = zone.transitions(from, from.addYears(1));
+        for (int n = 0; n < qMin(2, int(changes.size())); ++n) {
+            const qint64 at = changes[n].atUtc.toSecsSinceEpoch();
+            const int before = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at - 1, Qt::UTC));
+            const int after = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at + 1, Qt::UTC));
+            // Summer time is the higher offset of the change, however the database
+            // marks it.
+            QTest::addRow("%s %d", name, n + 1)
+                << QByteArray(name) << at << int(before > after) << int(after > before);
+        }
+    }
+    QTest::newRow("Asia/Kathmandu, no change")
+        << QByteArray("Asia/Kathmandu") << qint64(1782914700) << 0 << 0;
+}
+
+void TestPlaceZone::transitions()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, change);
+    QFETCH(int, boxBefore);
+    QFETCH(int, boxAfter);
+    const QTimeZone tz(zone);
+    QTemporaryDir dir;
+    QVERIFY(makeFolder(dir.path(), zone));
+    // Started a second before the change; the tick then meets it a second after.
+    const QList<Cell> cells = cellsAt(dir.path(), change - 1, change + 1);
+    QCOMPARE(cells.size(), 2);
+    for (int side = 0; side < 2; ++side) {
+        const qint64 instant = change + (side ? 1 : -1);
+        const int box = side ? boxAfter : boxBefore;
+        const Cell &cell = cells[side];
+        QCOMPARE(cell.time, zoneTime(tz, instant));
+        QCOMPARE(cell.box.toInt(), box);
+        QCOMPARE(cell.enabled, QString("disabled"));
+        const int offset = tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
+        QVERIFY2(cell.tip.startsWith(zone + ", " + utcOffsetText(offset)
+                                     + (box ? " (summer time)" : "") + " now; "),
+                 qPrintable(cell.tip));
+    }
+    if (zone == "Asia/Kathmandu")
+        QVERIFY2(cells[1].tip.endsWith("UTC+5:45 now; no change this year"), qPrintable(cells[1].tip));
+}
+
+void TestPlaceZone::ownZone()
+{
+    // The rows follow from OwnZone alone: (instant in UTC, time shown, box, the change the
+    // tooltip names).
+    struct Row {
+        const char *utc, *time;
+        int box;
+        const char *next;
+    };
+    const Row rows[] = {
+        {"2026-03-29T00:59:59Z", "02:59:59", 0, "summer time begins Sun 29 Mar 03:00"},
+        {"2026-03-29T01:00:01Z", "04:00:01", 1, "summer time ends Sun 25 Oct 04:00"},
+        {"2026-10-25T00:59:59Z", "03:59:59", 1, "summer time ends Sun 25 Oct 04:00"},
+        {"2026-10-25T01:00:01Z", "03:00:01", 0, "summer time begins Sun 4 Apr 03:00"},
+        {"2027-04-04T00:59:59Z", "02:59:59", 0, "summer time begins Sun 4 Apr 03:00"},
+        {"2027-04-04T01:00:01Z", "03:30:01", 1, "summer time ends Sun 26 Sep 03:30"},
+        {"2027-09-26T01:00:01Z", "03:00:01", 0, "UTC+2:30 from Sat 1 Jan 00:00"},
+        {"2027-12-31T21:59:59Z", "23:59:59", 0, "UTC+2:30 from Sat 1 Jan 00:00"},
+        {"2027-12-31T22:00:01Z", "00:30:01", 0, "no change this year"},
+    };
+
+    const QString tzdir = qEnvironmentVariable("VINTORA_OWN_TZDIR");
+    if (tzdir.isEmpty()) {
+        // Outside: compile the zone, then run this test again in a mount namespace of its own.
+        QTemporaryDir dir;
+        const QString zic = zicPath();
+        QVERIFY2(!zic.isEmpty(), "zic not found");
+        QVERIFY(writeFile(dir.filePath("own.zi"), OwnZone));
+        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("zoneinfo"), dir.filePath("own.zi")}), 0);
+        if (QStandardPaths::findExecutable("unshare").isEmpty())
+            QSKIP("unshare is missing: the zone of the test's own cannot stand in for the database");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VINTORA_OWN_TZDIR", dir.filePath("zoneinfo"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args;
+        if (::getuid() != 0)
+            args << "--user" << "--map-root-user";
+        args << "--mount" << QCoreApplication::applicationFilePath() << "ownZone";
+        child.start("unshare", args);
+        QVERIFY(child.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        if (!out.contains("Start testing of TestPlaceZone"))
+            QSKIP(qPrintable("no mount namespace here: " + out.trimmed()));
+        QVERIFY2(child.exitCode() == 0 && out.contains("PASS   : TestPlaceZone::ownZone()"),
+                 qPrintable(out.right(3000)));
+        return;
+    }
+
+    // Inside: the own zones are the system's tz database for this process and its children.
+    QCOMPARE(QProcess::execute("mount", {"--bind", tzdir, "/usr/share/zoneinfo"}), 0);
+    const QTimeZone own("Own/Shifting");
+    QVERIFY(own.isValid());
+    for (const Row &r : rows) {
+        const qint64 instant = QDateTime::fromString(r.utc, Qt::ISODate).toSecsSinceEpoch();
+        // The rows agree with Qt's own reading of the zone...
+        QCOMPARE(zoneTime(own, instant), QString(r.time));
+        QTemporaryDir dir;
+        QVERIFY(makeFolder(dir.path(), "Own/Shifting"));
+        const QList<Cell> cells = cellsAt(dir.path(), instant);
+        QVERIFY2(cells.size() == 1, r.utc);
+        // ...and the window shows them.
+        QCOMPARE(cells[0].time, QString(r.time));
+        QCOMPARE(cells[0].box.toInt(), r.box);
+        QVERIFY2(cells[0].tip.endsWith(QString("now; ") + r.next), qPrintable(cells[0].tip));
+    }
+}
+
+void TestPlaceZone::switchAndSettings()
+{
+    // A settings file from before ties: no "Auto DST Locations", both boxes stored checked.
+    const TestProgramFolder folder("London,0,0\r\nMumbai,330,0\r\n");
+    QVERIFY(writeFile(folder.filePath("ZELQ.zones"), "London,Europe/London\r\n"));
+    const QString conf = folder.filePath("config/ZELQ/ZELQ.conf");
+    // London's box stored clear in its summer: the zone's state wins over it.
+    QVERIFY(writeFile(conf, "[Start]\nLocation 1=London\nDST 1=0\nLocation 2=Mumbai\nDST 2=1\n"));
+    const QTimeZone london("Europe/London");
+    auto londonSummer = [&] {
+        return london.offsetFromUtc(QDateTime::currentDateTimeUtc()) > 0 ? 1 : 0;
+    };
+    // Cell i's offset from the local cell, in minutes, at the last tick.
+    auto offsetOf = [](const Form1 &w, int cell) {
+        return qRound((w.ClockTime[cell] - w.ClockTime[0]) * 1440.0);
+    };
+    const int local = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    {
+        ClockTable clocks;
+        Form1 w(clocks, folder.path());
+        QVERIFY(w.AutoDstLocations);
+        QVERIFY(ui(w).mnuViewDSTLocations->isChecked());
+        QCOMPARE(ui(w).mnuViewDSTLocations->text(), QString("Auto DST for &Locations"));
+        QCOMPARE(w.followedZone(1), QByteArray("Europe/London"));
+        QCOMPARE(w.followedZone(2), QByteArray());
+        w.Timer_Timer();
+        // The tied place: the zone's time and state, its box not the user's.
+        QCOMPARE(int(ui(w).DST[1]->value()), londonSummer());
+        QVERIFY(!ui(w).DST[1]->isEnabled());
+        QVERIFY(ui(w).DST[1]->toolTip().contains("Europe/London"));
+        QCOMPARE(offsetOf(w, 1), london.offsetFromUtc(QDateTime::currentDateTimeUtc()) / 60 - local);
+        QVERIFY(ui(w).HomeDigitalTime[1]->accessibleDescription().startsWith("Europe/London, UTC+"));
+        // The untied place: its stored box and the file's values, as before.
+        QCOMPARE(int(ui(w).DST[2]->value()), 1);
+        QVERIFY(ui(w).DST[2]->isEnabled());
+        QCOMPARE(offsetOf(w, 2), 330 - local);
+
+        // Off: the file's values, the box as it stood and the user's again.
+        const int shown = int(ui(w).DST[1]->value());
+        ui(w).mnuViewDSTLocations->trigger();
+        QVERIFY(!w.AutoDstLocations);
+        QVERIFY(!ui(w).mnuViewDSTLocations->isChecked());
+        QCOMPARE(w.followedZone(1), QByteArray());
+        QVERIFY(ui(w).DST[1]->isEnabled());
+        QCOMPARE(int(ui(w).DST[1]->value()), shown);
+        QCOMPARE(clocks.UtcOffset[1], Variant(0));
+        QCOMPARE(offsetOf(w, 1), -local);
+        QTest::mouseClick(ui(w).DST[1], Qt::LeftButton);
+        QCOMPARE(int(ui(w).DST[1]->value()), 1 - shown);
+        w.close();
+    }
+    // Written after the sixteen keys, and read back at the next start.
+    const QByteArray written = readFile(conf);
+    QVERIFY2(written.contains("Left=") && written.indexOf("Auto DST Locations=False")
+                                              > written.indexOf("Left="),
+             written.constData());
+    {
+        ClockTable clocks;
+        Form1 w(clocks, folder.path());
+        QVERIFY(!w.AutoDstLocations);
+        QVERIFY(!ui(w).mnuViewDSTLocations->isChecked());
+        QVERIFY(ui(w).DST[1]->isEnabled());
+        // On again: the zone's state is back.
+        QCOMPARE(ui(w).mnuViewDSTLocations->shortcut(), QKeySequence("Ctrl+Shift+D"));
+        ui(w).mnuViewDSTLocations->trigger();
+        QVERIFY(w.AutoDstLocations);
+        QCOMPARE(int(ui(w).DST[1]->value()), londonSummer());
+        QVERIFY(!ui(w).DST[1]->isEnabled());
+
+        // Update Data reads the tie file again: untied, London keeps its box, by hand.
+        QVERIFY(writeFile(folder.filePath("ZELQ.zones"), "# none\r\n"));
+        w.Command3_Click();
+        QCOMPARE(w.followedZone(1), QByteArray());
+        QVERIFY(ui(w).DST[1]->isEnabled());
+        w.close();
+    }
+    QVERIFY(readFile(conf).contains("Auto DST Locations=True"));
+}
+
+void TestPlaceZone::clockSetAcrossChanges()
+{
+    // The system clock set forward past London's next change, then back before the
+    // change its state began at: the tick works the state out again both ways.
+    const TestProgramFolder folder("London,0,0\r\n");
+    QVERIFY(writeFile(folder.filePath("ZELQ.zones"), "London,Europe/London\r\n"));
+    ClockTable clocks;
+    Form1 w(clocks, folder.path());
+    ui(w).Timer.stop();
+    const QTimeZone london("Europe/London");
+    for (const char *utc : {"2027-01-15T12:00:00Z", "2026-06-01T12:00:00Z", "2026-12-01T12:00:00Z"}) {
+        const QDateTime at = QDateTime::fromString(utc, Qt::ISODate);
+        // The local date value whose UTC, to the program, is at.
+        const DateValue local = at.toSecsSinceEpoch() / 86400.0 + 25569.0 - clocks.LocalToUtc / 1440.0;
+        w.SystemClock = [local] { return local; };
+        w.Timer_Timer();
+        QCOMPARE(faceDescription(w.ClockTime[1]), zoneTime(london, at.toSecsSinceEpoch()));
+        QCOMPARE(int(ui(w).DST[1]->value()), london.isDaylightTime(at) ? 1 : 0);
+    }
+}
+
+void TestPlaceZone::badTieFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("bad lines") << "lines" << "On line 2, the zone key names no time zone";
+    QTest::newRow("fifo") << "fifo" << "cannot be read: it is a pipe, not a regular file";
+    QTest::newRow("huge") << "huge" << "cannot be read: it is too large";
+    QTest::newRow("folder") << "folder" << "cannot be read: it is a folder, not a regular file";
+}
+
+void TestPlaceZone::badTieFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    const TestProgramFolder folder("London,0,60\r\nParis,60,60\r\n");
+    const QString ties = folder.filePath("ZELQ.zones");
+    if (kind == "lines") {
+        QVERIFY(writeFile(ties, "London\r\nLondon,Europe/Londres\r\n"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(ties).constData(), 0600), 0);
+    } else if (kind == "huge") {
+        QFile f(ties);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(MaxZoneTieFileBytes + 1));
+    } else {
+        QVERIFY(QDir().mkpath(ties));
+    }
+    QVERIFY(writeFile(folder.filePath("config/ZELQ/ZELQ.conf"),
+                      "[Start]\nLocation 1=London\nDST 1=1\n"));
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    ClockTable clocks;
+    Form1 w(clocks, folder.path());
+    QTRY_COMPARE(seen.count, 1);
+    QCOMPARE(seen.title, QString("Vintora"));
+    QVERIFY2(seen.text.contains(QDir::toNativeSeparators(ties)), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(says), qPrintable(seen.text));
+    if (kind == "lines")
+        QVERIFY2(seen.text.contains("On line 1, the line is not"), qPrintable(seen.text));
+    // The place falls back to the file, and nothing of the catalogue is lost.
+    QCOMPARE(w.Locations.LocCount, std::int16_t(1));
+    QCOMPARE(w.followedZone(1), QByteArray());
+    QVERIFY(ui(w).DST[1]->isEnabled());
+    QCOMPARE(int(ui(w).DST[1]->value()), 1);
+    QCOMPARE(clocks.UtcOffset[1], Variant(0));
+    QCOMPARE(clocks.DstBias[1], 60);
+}
+
+int main(int argc, char *argv[])
+{
+    if ((argc == 3 || argc == 5) && qstrcmp(argv[1], "--cell") == 0)
+        return printCell(argc, argv);
+    QApplication app(argc, argv);
+    TestPlaceZone test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_placezone.moc"
