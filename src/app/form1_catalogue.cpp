@@ -79,8 +79,10 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
 
     // The ties, read with the places they name. A missing tie file is an install from
     // before ties, or a catalogue of the user's own: no place is tied, and nothing is said.
+    // Without a catalogue there is nothing to tie, and every tie would be reported.
     ZoneTies.clear();
-    const RegularFile ties = readRegularFile(ZonesPath, MaxZoneTieFileBytes);
+    const RegularFile ties = unread ? RegularFile {RegularFile::Missing}
+                                    : readRegularFile(ZonesPath, MaxZoneTieFileBytes);
     QString tieWarning;
     if (ties.kind == RegularFile::Read) {
         ParsedZoneTies t = parseZoneTies(ties.bytes, Locations);

@@ -471,6 +471,8 @@ void TestPlaceZone::badTieFiles_data()
     QTest::newRow("fifo") << "fifo" << "cannot be read: it is a pipe, not a regular file";
     QTest::newRow("huge") << "huge" << "cannot be read: it is too large";
     QTest::newRow("folder") << "folder" << "cannot be read: it is a folder, not a regular file";
+    // No catalogue: its warning alone, not one about every tie.
+    QTest::newRow("no catalogue") << "no catalogue" << "The location data file";
 }
 
 void TestPlaceZone::badTieFiles()
@@ -486,8 +488,11 @@ void TestPlaceZone::badTieFiles()
     } else if (kind == "huge") {
         QFile f(ties);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(MaxZoneTieFileBytes + 1));
-    } else {
+    } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(ties));
+    } else {
+        QVERIFY(writeFile(ties, "London,Europe/London\r\n"));
+        QVERIFY(QFile::remove(folder.filePath("ZELQ.dat")));
     }
     QVERIFY(writeFile(folder.filePath("config/ZELQ/ZELQ.conf"),
                       "[Start]\nLocation 1=London\nDST 1=1\n"));
@@ -497,6 +502,12 @@ void TestPlaceZone::badTieFiles()
     Form1 w(clocks, folder.path());
     QTRY_COMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
+    if (kind == "no catalogue") {
+        QVERIFY2(seen.text.contains(says), qPrintable(seen.text));
+        QVERIFY2(!seen.text.contains("ZELQ.zones"), qPrintable(seen.text));
+        QCOMPARE(w.Locations.LocCount, std::int16_t(-1));
+        return;
+    }
     QVERIFY2(seen.text.contains(QDir::toNativeSeparators(ties)), qPrintable(seen.text));
     QVERIFY2(seen.text.contains(says), qPrintable(seen.text));
     if (kind == "lines")
