@@ -1,5 +1,10 @@
-# make run    installs what is missing, builds, starts the program
-# make test   installs what is missing, builds, runs every test
+# Each target first installs the Debian packages it needs that are missing
+# (scripts/install-deps.sh): make run and make package what building and running need,
+# make build and make test also the tests' tools, make sanitize, make fuzz and make bench
+# theirs.
+# make run    builds the program alone and starts it
+# make build  builds the program and the tests
+# make test   builds, runs every test
 # make bench  builds and runs the benchmarks as one table (not part of the tests);
 #             BENCH_RUNS=5 BENCH_IDLE_SECONDS=60 by default
 # make package      builds the Debian package into build/package/
@@ -19,44 +24,50 @@ FUZZ_FLAGS ?= -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -print_final_stats
 # The settings target writes scratch files at every input: on tmpfs where there is one.
 FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm/.),/dev/shm,/tmp)
 
-.PHONY: all deps configure build run test bench package screenshots clean sanitize fuzz
+.PHONY: all configure build run test bench package screenshots clean sanitize fuzz
 
 all: build
 
-deps:
-	@bash scripts/install-deps.sh
+DEPS = bash scripts/install-deps.sh
 
-$(BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-
-configure: deps $(BUILD)/build.ninja
+# A build folder made by make run has no tests: the targets that run them configure
+# it again with them, which also finds the tools installed since.
+configure:
+	@$(DEPS) test
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	@$(DEPS) run
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zelq
 	$(BUILD)/bin/zelq
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: configure
+	@$(DEPS) bench
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
-package: build
-	cmake --build $(BUILD) --target package
+package:
+	@$(DEPS) run
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target package
 
 screenshots: configure
 	JOBS=$(JOBS) bash scripts/make-screenshots.sh $(BUILD)
 
-$(ASAN_BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DVINTORA_SANITIZE=ON $(CMAKE_FLAGS)
-
-sanitize: deps $(ASAN_BUILD)/build.ninja
+sanitize:
+	@$(DEPS) sanitize
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DVINTORA_SANITIZE=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-$(FUZZ_BUILD)/build.ninja: CMakeLists.txt | deps
+$(FUZZ_BUILD)/build.ninja: CMakeLists.txt
+	@$(DEPS) fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DVINTORA_FUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 
@@ -64,7 +75,8 @@ $(FUZZ_BUILD)/build.ninja: CMakeLists.txt | deps
 # reader that is not linear hits the timeout at once; then it fuzzes from its seed
 # corpus (tests/fuzz/corpus, and the shipped catalogue for the data file), keeping what
 # it finds in $(FUZZ_BUILD)/corpus. A failing input is left in $(FUZZ_BUILD)/artifacts.
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+fuzz: $(FUZZ_BUILD)/build.ninja
+	@$(DEPS) fuzz
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/artifacts $(FUZZ_BUILD)/seeds/datafile $(FUZZ_BUILD)/seeds/zoneties
 	@cp resources/program/ZELQ.dat $(FUZZ_BUILD)/seeds/datafile/

@@ -1,23 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and only the missing ones.
+# Installs the Debian packages one use of the tree needs, and only the missing ones:
+#
+#     install-deps.sh run        build the program and run it (make run, make package)
+#     install-deps.sh test       and run the test suite (make build, make test)
+#     install-deps.sh sanitize   and run it under ASan and UBSan (make sanitize)
+#     install-deps.sh fuzz       build the program and fuzz it with clang (make fuzz)
+#     install-deps.sh bench      and measure it (make bench)
+#
 # As root it runs apt-get itself; otherwise it prints the command and fails, so that
 # nothing half-configured is built.
 set -euo pipefail
 
-packages=(
+# Building the program, and what it needs to run: the zones, the faces' fonts, the
+# desktop's opener for Edit Data; the package (CPack reads the libraries' symbol files,
+# dpkg-buildflags gives Debian's hardening flags).
+run=(
   cmake ninja-build g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools python3
-  fonts-liberation fonts-dejavu-core tzdata libc-bin
-  xdg-utils
-  libxcb1-dev
-  xvfb openbox xdotool x11-utils x11-apps faketime valgrind
-  libxcb-damage0-dev
-  # the Debian package (CPack reads the libraries' symbol files) and the checks of
-  # what it installs
-  dpkg-dev file desktop-file-utils appstream man-db strace util-linux gzip
-  # fuzzing: clang with libFuzzer and the sanitizer runtimes, and the symbolizer
-  clang-14 libclang-rt-14-dev llvm-14
+  qt6-base-dev qt6-base-dev-tools libxcb1-dev
+  fonts-liberation fonts-dejavu-core tzdata libc-bin xdg-utils
+  dpkg-dev file gzip
 )
+# The suites: the real program under Xvfb with a window manager, time fixed with
+# libfaketime, the scripts that draw the shipped files, and the checks of what the
+# package installs.
+test=(
+  python3 xvfb openbox xdotool x11-utils faketime
+  desktop-file-utils appstream man-db mandoc lintian strace util-linux binutils
+)
+# The same suites under ASan and UBSan: GCC's runtimes come with g++; the symbolizer
+# makes their reports readable.
+sanitize=(llvm-14)
+# libFuzzer and its sanitizer runtimes, the symbolizer; the large seeds' script.
+fuzz=(clang-14 libclang-rt-14-dev llvm-14 python3)
+# The benchmarks: callgrind, xclock beside the program, the X damage extension.
+bench=(valgrind x11-apps libxcb-damage0-dev)
+
+case "${1:-test}" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  sanitize) packages=("${run[@]}" "${test[@]}" "${sanitize[@]}") ;;
+  fuzz) packages=("${run[@]}" "${fuzz[@]}") ;;
+  bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

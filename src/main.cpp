@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 int main(int argc, char *argv[])
 {
     // --help, --version and bad options are answered without a display.
@@ -20,12 +22,12 @@ int main(int argc, char *argv[])
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZELQ"));
-    QApplication::setOrganizationName(QStringLiteral("ZELQ"));
+    std::optional<QApplication> app;
+    vintora::startWithPlatformCheck([&] { app.emplace(argc, argv); }, args);
+    vintora::nameApplication();
 
     vintora::ClockTable clocks;
     vintora::Form1 window(clocks, QCoreApplication::applicationDirPath());
     window.show();
-    return app.exec();
+    return app->exec();
 }

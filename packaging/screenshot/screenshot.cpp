@@ -24,12 +24,12 @@ int fail(const QString &what, const XSession &x)
 // The menu bar's height, from a grab of the client area: the layout's places count from
 // below it. Column 1 of the cell 2 face is never drawn on, so it is one run of the cell's
 // colour (RGB 192, 255, 255) 73 pixels long, starting 24 pixels (360 twips) into the layout.
-int menuBarHeight(const QRect &client)
+int menuBarHeight(const QRect &client, int scale)
 {
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
                             .toImage();
-    const int x = 3960 / 15 + 1;
+    const int x = (3960 / 15 + 1) * scale;
     const QRgb colour = qRgb(192, 255, 255);
     int run = 0;
     for (int y = 0; y <= shot.height(); ++y) {
@@ -38,11 +38,15 @@ int menuBarHeight(const QRect &client)
             continue;
         }
         if (run >= 60)
-            return y - run - 360 / 15;
+            return y - run - 360 / 15 * scale;
         run = 0;
     }
     return -1;
 }
+
+// Software centres show pictures for screens of twice the density: the program is
+// taken at Qt's scale 2, every place below in its device pixels.
+constexpr int Scale = 2;
 
 } // namespace
 
@@ -71,6 +75,7 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(Scale));
     QProcess *zelq = x.launch(program, {}, env);
     const std::optional<quint32> window = x.findWindow(QStringLiteral("Vintora"), 20000,
                                                        zelq->processId());
@@ -86,7 +91,7 @@ int main(int argc, char **argv)
         return x.run(QStringLiteral("xdotool"), args).has_value();
     };
     const std::optional<QRect> client = x.geometry(*window);
-    const int menuBar = client ? menuBarHeight(*client) : -1;
+    const int menuBar = client ? menuBarHeight(*client, Scale) : -1;
     const struct {
         int left, top;
         const char *name;
@@ -95,8 +100,8 @@ int main(int argc, char **argv)
     if (!client || menuBar < 0)
         return fail(QStringLiteral("no geometry for the window"), x);
     for (const auto &p : pickers) {
-        const QPoint at(client->x() + p.left / 15 + 1575 / 15 - 8,
-                        client->y() + menuBar + p.top / 15 + 10);
+        const QPoint at(client->x() + (p.left / 15 + 1575 / 15 - 8) * Scale,
+                        client->y() + menuBar + (p.top / 15 + 10) * Scale);
         if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                       QStringLiteral("click"), QStringLiteral("1")})
             || !(QThread::msleep(300), true)
@@ -107,7 +112,8 @@ int main(int argc, char **argv)
     }
     // Summer time in the two northern places, as their users would tick it in June.
     for (const QPoint box : {QPoint(1080, 1920), QPoint(4680, 1920)}) {
-        const QPoint at(client->x() + box.x() / 15 + 8, client->y() + menuBar + box.y() / 15 + 8);
+        const QPoint at(client->x() + (box.x() / 15 + 8) * Scale,
+                        client->y() + menuBar + (box.y() / 15 + 8) * Scale);
         if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                       QStringLiteral("click"), QStringLiteral("1")}))
             return fail(QStringLiteral("xdotool failed"), x);

@@ -114,10 +114,13 @@ QString helpText(const QString &programFolder)
                "  ZELQ.dat   the location catalogue (File > Edit Data, then Update Data)\n"
                "  zelq.HLP   the help (F1)\n"
                "Settings: ~/.config/ZELQ/ZELQ.conf, section [Start]; its Editor key names\n"
-               "the program that File > Edit Data starts.\n"
+               "the program that File > Edit Data starts. Keys it lacks are read from\n"
+               "ZELQ/ZELQ.conf in $XDG_CONFIG_DIRS (/etc/xdg), which the program never writes.\n"
                "\n"
-               "The manual page zelq(1) says more.\n")
-        .arg(programFolder);
+               "The manual page zelq(1) says more.\n"
+               "\n"
+               "Report bugs at: %2\n")
+        .arg(programFolder, QStringLiteral(VINTORA_BUGS_URL));
 }
 
 QString runningProgramFolder()

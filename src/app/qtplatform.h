@@ -8,11 +8,27 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <functional>
+
 namespace vintora {
 
 // The value for QT_QPA_PLATFORM, or empty to leave Qt's own choice. "xcb;wayland": Qt
 // tries X first and falls back to Wayland when no X server answers. args: the command
 // line, where "-platform" is the other way to choose.
 QByteArray preferredQtPlatform(const QProcessEnvironment &env, const QStringList &args);
+
+// The one line on standard error when no platform starts: which was tried, and the
+// display variables it had, rather than Qt's page of plugin names and an abort.
+QString noPlatformMessage(const QProcessEnvironment &env, const QStringList &args);
+
+// Runs makeApplication (which constructs the QApplication) with Qt's messages held
+// back; when Qt finds no platform that starts, prints noPlatformMessage() and ends
+// the process with status 1. Otherwise the held messages are passed on as they came.
+void startWithPlatformCheck(const std::function<void()> &makeApplication,
+                            const QStringList &args);
+
+// The application's names: its settings' folder and file, and the desktop entry's id,
+// by which a Wayland compositor ties the window to its menu entry and icon.
+void nameApplication();
 
 } // namespace vintora
