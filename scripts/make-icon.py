@@ -18,6 +18,8 @@ from pathlib import Path
 ICON = "example.dorvik.Vintora"
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 PI = 3.141592653589793
+# Up to this size the marks and hands are drawn with hard edges, each pixel ink or face.
+SHARP = 22
 
 # The face, in units of the icon's side, the centre at (0.5, 0.5).
 RADIUS = 0.46     # outer edge of the rim
@@ -76,9 +78,22 @@ def shapes(size):
     width = 2.0 / size if snapped else 0.045
     for k in marks:
         dx, dy = direction(k / 12)
-        inner = 0.74 if k % 3 else 0.68
+        inner = 0.74 if k % 3 else 0.8 if size <= 16 else 0.68  # clear of the hands
         out.append(("line", INK, (0.5 + inner * r * dx, 0.5 + inner * r * dy,
                                   0.5 + 0.9 * r * dx, 0.5 + 0.9 * r * dy, width)))
+    if size <= SHARP:
+        # Kites a pixel wide blur into a grey blob: here the hands are straight strokes
+        # of whole pixels, and the second hand is drawn where it has room.
+        for turn, length, w in ((10 / 60, 0.92, 1.0), ((10 + 10 / 60) / 12, 0.62, 1.6)):
+            dx, dy = direction(turn)
+            out.append(("line", INK, (0.5, 0.5, 0.5 + length * r * dx, 0.5 + length * r * dy,
+                                      w / size)))
+        if size >= 22:
+            dx, dy = direction(40 / 60)
+            out.append(("line", SECOND, (0.5, 0.5, 0.5 + 0.85 * r * dx, 0.5 + 0.85 * r * dy,
+                                         1.0 / size)))
+        out.append(("disc", INK, (0.5, 0.5, 1.0 / size)))
+        return out
     out.append(("polygon", INK, kite(10 / 60, r / 4, r / 11, 0.92 * r)))
     out.append(("polygon", INK, kite((10 + 10 / 60) / 12, r / 8, r / 8, 0.62 * r)))
     if size >= 48:
@@ -135,7 +150,8 @@ def render(size):
     """Rows of RGBA bytes. Each shape covers a pixel by its distance from the pixel's
     centre, a pixel's width of soft edge; colours are laid over in painting order."""
     px = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]  # premultiplied
-    for kind, colour, g in shapes(size):
+    for n, (kind, colour, g) in enumerate(shapes(size)):
+        hard = size <= SHARP and n >= 2  # all but the rim and the face's edge
         x0, y0, x1, y1 = bounds(kind, g)
         cols = range(max(0, int(x0 * size) - 1), min(size, int(x1 * size) + 2))
         rows = range(max(0, int(y0 * size) - 1), min(size, int(y1 * size) + 2))
@@ -143,6 +159,8 @@ def render(size):
             for i in cols:
                 d = distance(kind, g, (i + 0.5) / size, (j + 0.5) / size) * size
                 a = 0.5 - d
+                if hard:
+                    a = 1.0 if d < 0 else 0.0
                 if a <= 0:
                     continue
                 a = 1.0 if a > 1 else a

@@ -2,9 +2,11 @@
 # The Debian package as a user gets it: made by CPack from the build, unpacked into a
 # scratch root, its files where the desktop looks for them and valid, its program
 # answering on the command line and starting from the link on PATH with the catalogue
-# of its own folder. Also a user install into a home's ~/.local.
+# of its own folder, lintian-clean and hardened. Also a user install into a home's
+# ~/.local, and (reinstall) dpkg keeping an administrator's edits over a reinstall and
+# an upgrade, in a scratch root of its own.
 #
-#     check-package.sh CPACK BUILD_DIR SOURCE_DIR [start]
+#     check-package.sh CPACK BUILD_DIR SOURCE_DIR [contents|start|reinstall]
 set -euo pipefail
 cpack=$1 build=$2 source=$3 part=${4:-contents}
 scratch=$(mktemp -d)
@@ -24,34 +26,143 @@ dpkg-deb -x "$deb" "$root"
 if [ "$part" = start ]; then
   # A real start on the offscreen platform, traced: the program, started through the
   # link on PATH, opens the catalogue of the folder it is installed in.
+  # The package's /etc is laid over the machine's in a mount namespace of its own, so
+  # that the absolute links into /etc lead to the package's files, as installed.
   strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
+  in_etc=(unshare --mount --propagation private sh -c
+    'mount -t overlay overlay -o "lowerdir=$0/etc:/etc" /etc && exec "$@"' "$root")
+  "${in_etc[@]}" test -f /etc/zelq/ZELQ.dat 2>/dev/null ||
+    { echo "no mount namespace here (needs root): skipped"; exit 77; }
   mkdir -p "$scratch/home"
   set +e
-  HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/config QT_QPA_PLATFORM=offscreen \
-    timeout -s TERM 4 strace -f -e trace=openat -o "$scratch/trace" "$root/usr/bin/zelq" \
-    >"$scratch/out.log" 2>&1
+  HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/config XDG_CONFIG_DIRS=/etc/xdg QT_QPA_PLATFORM=offscreen \
+    timeout -s TERM 4 "${in_etc[@]}" strace -f -e trace=openat -o "$scratch/trace" \
+    "$root/usr/bin/zelq" >"$scratch/out.log" 2>&1
   status=$?
   set -e
   [ "$status" -eq 124 ] || { cat "$scratch/out.log" >&2; fail "the program ended by itself ($status) instead of running"; }
-  grep -q "\"$root/usr/lib/zelq/ZELQ.dat\"" "$scratch/trace" ||
+  grep -q "\"$root/usr/lib/zelq/ZELQ.dat\", O_RDONLY.* = [0-9]" "$scratch/trace" ||
     { grep ZELQ "$scratch/trace" >&2 || true; fail "the program did not open $root/usr/lib/zelq/ZELQ.dat"; }
   grep '"[^"]*ZELQ.dat"' "$scratch/trace" | grep -qv "\"$root/usr/lib/zelq/ZELQ.dat\"" &&
     fail "the program looked for a catalogue elsewhere: $(grep ZELQ.dat "$scratch/trace")"
-  echo "started from $root/usr/bin/zelq, read $root/usr/lib/zelq/ZELQ.dat"
+  # The system-wide settings, read and never written.
+  grep '"/etc/xdg/ZELQ/ZELQ.conf"' "$scratch/trace" | grep -q 'O_RDONLY.* = [0-9]' ||
+    { grep ZELQ.conf "$scratch/trace" >&2 || true; fail "the program did not read /etc/xdg/ZELQ/ZELQ.conf"; }
+  grep '"/etc/xdg/ZELQ/' "$scratch/trace" | grep -Eq 'O_WRONLY|O_RDWR|O_CREAT' &&
+    fail "the program opened the system settings to write: $(grep /etc/xdg/ZELQ "$scratch/trace")"
+  echo "started from $root/usr/bin/zelq, read $root/usr/lib/zelq/ZELQ.dat and /etc/xdg/ZELQ/ZELQ.conf"
+  exit 0
+fi
+
+if [ "$part" = reinstall ]; then
+  # dpkg itself, into a root of its own with a database of its own (the libraries the
+  # package depends on are the machine's, not that root's).
+  sys=$scratch/sys
+  mkdir -p "$sys/var/lib/dpkg/info" "$sys/var/lib/dpkg/updates"
+  touch "$sys/var/lib/dpkg/status" "$sys/var/lib/dpkg/available"
+  dpkg_root() { dpkg --root="$sys" --force-depends --force-not-root "$@" >>"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log" >&2; fail "dpkg $*"; }; }
+  dpkg_root -i "$deb"
+  catalogue=$sys/etc/zelq/ZELQ.dat
+  [ "$(readlink "$sys/usr/lib/zelq/ZELQ.dat")" = /etc/zelq/ZELQ.dat ] ||
+    fail "the program's folder does not lead to /etc/zelq/ZELQ.dat"
+  # An administrator adds a place; a reinstall keeps it.
+  echo '"My Town",60,60' >>"$catalogue"
+  cp "$catalogue" "$scratch/edited.dat"
+  dpkg_root -i "$deb"
+  cmp -s "$scratch/edited.dat" "$catalogue" || fail "a reinstall wrote over the edited catalogue"
+  # An upgrade whose catalogue and system settings changed: the edited catalogue stays,
+  # the new one is offered beside it; the settings nobody edited are the new ones.
+  dpkg-deb -R "$deb" "$scratch/next"
+  echo 'Newtown,120,0' >>"$scratch/next/etc/zelq/ZELQ.dat"
+  echo '; changed' >>"$scratch/next/etc/xdg/ZELQ/ZELQ.conf"
+  sed -i 's/^Version: .*/&+next1/' "$scratch/next/DEBIAN/control"
+  (cd "$scratch/next" && find etc usr -type f -exec md5sum {} + >DEBIAN/md5sums)
+  dpkg-deb --root-owner-group -b "$scratch/next" "$scratch/next.deb" >/dev/null
+  dpkg_root --force-confold -i "$scratch/next.deb"
+  cmp -s "$scratch/edited.dat" "$catalogue" || fail "an upgrade wrote over the edited catalogue"
+  cmp -s "$scratch/next/etc/zelq/ZELQ.dat" "$catalogue.dpkg-dist" ||
+    fail "an upgrade did not offer its catalogue as ZELQ.dat.dpkg-dist"
+  cmp -s "$scratch/next/etc/xdg/ZELQ/ZELQ.conf" "$sys/etc/xdg/ZELQ/ZELQ.conf" ||
+    fail "an upgrade did not replace the system settings nobody edited"
+  # Removing the package keeps the administrator's catalogue; purging removes it.
+  dpkg_root -r vintora
+  [ ! -e "$sys/usr/lib/zelq/zelq" ] || fail "removing left the program"
+  cmp -s "$scratch/edited.dat" "$catalogue" || fail "removing the package deleted the edited catalogue"
+  dpkg_root --purge vintora
+  [ ! -e "$catalogue" ] || fail "purging kept the catalogue"
+  echo "dpkg kept the edited catalogue over a reinstall, an upgrade and a removal"
   exit 0
 fi
 
 # The package's record.
 info=$(dpkg-deb -f "$deb")
 grep -q '^Package: vintora$' <<<"$info" || fail "package name: $info"
-grep -q '^Version: 1.0.0$' <<<"$info" || fail "version: $info"
+grep -q '^Version: 1.0.0-1$' <<<"$info" || fail "version: $info"
 grep -q '^Depends:.*libqt6widgets6' <<<"$info" || fail "no dependency on Qt's widgets: $info"
+grep -q '^Recommends:.*qt6-wayland' <<<"$info" || fail "qt6-wayland is not recommended: $info"
+
+# lintian: no error, and no warning that the package's overrides do not explain; each
+# override comes after a comment that gives its reason.
+lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+  { cat "$scratch/lintian.log" >&2; fail "lintian"; }
+overrides=$root/usr/share/lintian/overrides/vintora
+awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
+     !reason { print "no reason given for: " $0; bad = 1 } END { exit bad }' "$overrides" ||
+  fail "lintian overrides without a reason"
+
+# Debian's hardening: the flags of dpkg-buildflags on every compile of the program, and
+# in the binary the stack protector, PIE, full RELRO and BIND_NOW. (Fortification shows
+# in a binary only where it calls a checked function, which ours need not do.)
+program=$root/usr/lib/zelq/zelq
+readelf -hW "$program" | grep -q 'Type:.*DYN' || fail "the program is not position-independent"
+readelf -lW "$program" | grep -q GNU_RELRO || fail "the program has no RELRO segment"
+readelf -dW "$program" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "the program is not linked with BIND_NOW"
+readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "the program has no stack protector"
+python3 - "$build/compile_commands.json" "$source/src" <<'PY' || fail "the program is not built with dpkg-buildflags' flags"
+import json, sys
+commands = [c for c in json.load(open(sys.argv[1])) if c["file"].startswith(sys.argv[2] + "/")]
+need = ["-D_FORTIFY_SOURCE=", "-fstack-protector-strong", "-Werror=format-security"]
+bad = [c["file"] for c in commands if not all(n in c["command"] for n in need)]
+if not commands or bad:
+    sys.exit("without %s: %s" % (" ".join(need), " ".join(bad) or "no compile commands"))
+PY
 
 # The program in its own folder with everything it reads beside it, the command a link.
+# The files an administrator edits are dpkg's conffiles in /etc/zelq, linked from there.
 [ -x "$root/usr/lib/zelq/zelq" ] || fail "no program in /usr/lib/zelq"
+dpkg-deb -e "$deb" "$scratch/control"
+conffiles=$(cat "$scratch/control/conffiles" 2>/dev/null) || fail "the package has no conffiles"
 for f in "$source"/resources/program/*; do
-  cmp -s "$f" "$root/usr/lib/zelq/$(basename "$f")" || fail "$(basename "$f") is not beside the program"
+  name=$(basename "$f") beside=$root/usr/lib/zelq/$(basename "$f")
+  if [ "$name" = ZELQ.dat ] || grep -qx "/etc/zelq/$name" <<<"$conffiles"; then
+    grep -qx "/etc/zelq/$name" <<<"$conffiles" || fail "/etc/zelq/$name is not a conffile"
+    [ "$(readlink "$beside")" = "/etc/zelq/$name" ] || fail "$name beside the program is not a link to /etc/zelq/$name"
+    cmp -s "$f" "$root/etc/zelq/$name" || fail "/etc/zelq/$name is not the shipped $name"
+  else
+    cmp -s "$f" "$beside" || fail "$name is not beside the program"
+  fi
 done
+for c in $conffiles; do
+  [ -f "$root$c" ] && [ ! -L "$root$c" ] || fail "conffile $c is not a file of the package"
+done
+
+# The system-wide settings: four distinct first-run places, each one of the catalogue's.
+defaults=$root/etc/xdg/ZELQ/ZELQ.conf
+grep -qx /etc/xdg/ZELQ/ZELQ.conf <<<"$conffiles" || fail "/etc/xdg/ZELQ/ZELQ.conf is not a conffile"
+places=$(sed -n 's/^Location [1-4]=//p' "$defaults")
+[ "$(sort -u <<<"$places" | wc -l)" -eq 4 ] || fail "the system settings do not name four places: $places"
+while read -r place; do
+  grep -q "^\"\?$place\"\?," "$source/resources/program/ZELQ.dat" || fail "'$place' is not in the catalogue"
+done <<<"$places"
+
+# The documents Debian asks for: copyright in the machine-readable format, the changelog
+# of this version and date.
+copyright=$root/usr/share/doc/vintora/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not machine-readable"
+changelog=$(zcat "$root/usr/share/doc/vintora/changelog.Debian.gz")
+head -1 <<<"$changelog" | grep -q '^vintora (1.0.0-1) ' || fail "changelog: $(head -1 <<<"$changelog")"
 [ -L "$root/usr/bin/zelq" ] || fail "/usr/bin/zelq is not a link"
 [ "$(readlink "$root/usr/bin/zelq")" = ../lib/zelq/zelq ] || fail "/usr/bin/zelq -> $(readlink "$root/usr/bin/zelq")"
 
@@ -63,6 +174,27 @@ grep -qx 'Name=Vintora' "$desktop" || fail "desktop entry's name"
 grep -qx 'Categories=Utility;Clock;' "$desktop" || fail "desktop entry's categories"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 grep -q '<screenshot type="default">' "$metainfo" || fail "no screenshot in the metainfo"
+# What software centres show: a short summary, a picture for screens of twice the
+# density (624 pixels wide at least), where to report bugs, how it is used, and the
+# release with its notes and the changelog's date.
+summary=$(sed -n 's|.*<summary>\(.*\)</summary>.*|\1|p' "$metainfo")
+[ "${#summary}" -le 50 ] || fail "the summary is ${#summary} characters: $summary"
+shot=$source/packaging/screenshot.png
+width=$((16#$(od -An -tx1 -j16 -N4 "$shot" | tr -d ' \n'))) height=$((16#$(od -An -tx1 -j20 -N4 "$shot" | tr -d ' \n')))
+[ "$width" -ge 624 ] || fail "the screenshot is $width pixels wide"
+grep -q "<image type=\"source\" width=\"$width\" height=\"$height\">" "$metainfo" ||
+  fail "the metainfo does not give the screenshot's size $width x $height"
+bugs=$(sed -n 's|.*<url type="bugtracker">\(https://[^<]*\)</url>.*|\1|p' "$metainfo")
+[ -n "$bugs" ] || fail "no bug tracker in the metainfo"
+for control in keyboard pointing; do
+  grep -q "<control>$control</control>" "$metainfo" || fail "the metainfo does not say it supports $control"
+done
+release_date=$(sed -n 's|.*<release version="1.0.0" date="\([0-9-]*\)">.*|\1|p' "$metainfo")
+[ -n "$release_date" ] || fail "no release 1.0.0 with a date in the metainfo"
+[ "$(date -u -d "$(tail -1 <<<"$changelog" | sed 's/.*>  //')" +%F)" = "$release_date" ] ||
+  fail "the changelog's date is not the release's $release_date"
+sed -n '/<release /,/<\/release>/p' "$metainfo" | grep -q '<description>' ||
+  fail "the release has no description"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x$size/apps/$icon.png
@@ -71,12 +203,28 @@ for size in 16 22 24 32 48 64 128 256; do
     fail "the ${size}px icon is not $size x $size"
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon"
+# At 16 and 22 pixels, the sizes of menus and panels, the hands are whole pixels.
+for size in 16 22; do
+  python3 "$source/tests/package/icon-sharp.py" \
+    "$root/usr/share/icons/hicolor/${size}x$size/apps/$icon.png" || fail "the ${size}px icon is blurred"
+done
 
 # The manual page: installed, and formatted without a warning.
 man=$root/usr/share/man/man1/zelq.1.gz
 [ -f "$man" ] || fail "no manual page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+lint=$(zcat "$man" | mandoc -T lint -W warning 2>&1) || fail "mandoc -T lint: $lint"
+th=$(zcat "$man" | sed -n 's/^\.TH ZELQ 1 \([^ ]*\) .*/\1/p')
+[ "$th" = "$release_date" ] || fail "the manual page's date is '$th', not the release's $release_date"
+for section in ENVIRONMENT BUGS 'SEE ALSO'; do
+  zcat "$man" | grep -q "^\.SH \"\?$section\"\?$" || fail "the manual page has no $section"
+done
+text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man")
+for v in QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_CONFIG_DIRS TZ; do
+  sed -n '/^ENVIRONMENT/,/^[A-Z]/p' <<<"$text" | grep -qw "$v" || fail "the manual page's ENVIRONMENT has no $v"
+done
+sed -n '/^BUGS/,/^[A-Z]/p' <<<"$text" | grep -qF "$bugs" || fail "the manual page's BUGS does not name $bugs"
 LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man" | grep -q 'Editor=gedit' || fail "the manual page says nothing of the Editor key"
 
 # The command line, without a display.
@@ -84,6 +232,7 @@ version=$("${no_display[@]}" "$root/usr/bin/zelq" --version) || fail "--version 
 grep -q '^zelq (Vintora) 1.0.0$' <<<"$version" || fail "--version said: $version"
 help=$("${no_display[@]}" "$root/usr/bin/zelq" --help) || fail "--help failed"
 grep -q "$root/usr/lib/zelq" <<<"$help" || fail "--help does not name the program's folder: $help"
+[ "$(tail -1 <<<"$help")" = "Report bugs at: $bugs" ] || fail "--help does not end with where to report bugs: $help"
 
 # A user install into a home of its own, as the README tells.
 home=$scratch/user
