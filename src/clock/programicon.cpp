@@ -1,30 +1,19 @@
 #include "clock/programicon.h"
 
-#include "clock/facegeometry.h"
-
-#include <QPainter>
-#include <QPixmap>
+#include <QDirIterator>
 
 namespace vintora {
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
-        p.setPen(QPen(Qt::black, size / 32.0 + 0.5));
-        const double scale = size / 1095.0;
-        for (const Segment &s : faceSegments(1095, 10, 10, 30))
-            p.drawLine(QLineF(s.x1 * scale, s.y1 * scale, s.x2 * scale, s.y2 * scale));
-        icon.addPixmap(pm);
-    }
-    return icon;
+    QIcon drawn;
+    // The hicolor theme's files as installed, by size; the scalable one is left out, so
+    // that no size is drawn from it where a file drawn for that size exists.
+    QDirIterator files(QStringLiteral(":/icons/hicolor"), {QStringLiteral("*.png")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        drawn.addFile(files.next());
+    return QIcon::fromTheme(QStringLiteral(VINTORA_DESKTOP_ID), drawn);
 }
 
 } // namespace vintora

@@ -112,6 +112,18 @@ QString settingsFilePath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/ZELQ/ZELQ.conf");
 }
 
+QStringList systemSettingsFilePaths()
+{
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    QStringList paths;
+    for (const QString &dir : dirs.split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            paths << QDir::cleanPath(dir) + QStringLiteral("/ZELQ/ZELQ.conf");
+    return paths;
+}
+
 namespace {
 
 // Makes folder and any missing folder above it, readable by this user alone, as the XDG
@@ -217,7 +229,40 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     return true;
 }
 
-SettingsStore SettingsStore::load(const QString &path)
+SettingsStore SettingsStore::load(const QString &path, const QStringList &systemPaths)
+{
+    SettingsStore s = loadUserFile(path);
+    s.readSystemFiles(systemPaths);
+    return s;
+}
+
+void SettingsStore::readSystemFiles(const QStringList &paths)
+{
+    // An administrator's file that cannot serve is named and passed over; the user's
+    // own settings and the built-in defaults still hold.
+    QStringList problems;
+    for (const QString &path : paths) {
+        const QString where = QDir::toNativeSeparators(path);
+        const RegularFile file = readRegularFile(path, MaxSettingsFileBytes);
+        if (file.kind == RegularFile::Missing)
+            continue;
+        if (file.kind == RegularFile::Read && looksLikeIniText(file.bytes)) {
+            IniText ini = readIniText(file.bytes);
+            if (ini.wellFormed) {
+                system_.append(std::move(ini));
+                continue;
+            }
+        }
+        problems << QStringLiteral("The system-wide settings file %1 is not one this program "
+                                   "can read; its defaults are not used.")
+                        .arg(where);
+    }
+    if (!problems.isEmpty())
+        problem_ += (problem_.isEmpty() ? QString() : QStringLiteral("\n\n"))
+                    + problems.join(QStringLiteral("\n\n"));
+}
+
+SettingsStore SettingsStore::loadUserFile(const QString &path)
 {
     SettingsStore s;
     s.path_ = path;
@@ -282,12 +327,17 @@ SettingsStore SettingsStore::fromBytes(const QString &path, const QByteArray &by
 
 SettingsStore SettingsStore::open()
 {
-    return load(settingsFilePath());
+    return load(settingsFilePath(), systemSettingsFilePaths());
 }
 
 const IniEntry *SettingsStore::entry(const QString &key) const
 {
-    return findIniEntry(ini_, fullKey(key));
+    if (const IniEntry *own = findIniEntry(ini_, fullKey(key)))
+        return own;
+    for (const IniText &system : system_)
+        if (const IniEntry *e = findIniEntry(system, fullKey(key)))
+            return e;
+    return nullptr;
 }
 
 bool SettingsStore::contains(const QString &key) const

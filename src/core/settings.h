@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -61,6 +62,9 @@ std::optional<double> numberFromText(const QString &text);
 QString userConfigFolder();
 // userConfigFolder()/ZELQ/ZELQ.conf, or empty.
 QString settingsFilePath();
+// The system-wide settings files, most important first: ZELQ/ZELQ.conf in each folder
+// of $XDG_CONFIG_DIRS that is an absolute path, by default /etc/xdg.
+QStringList systemSettingsFilePaths();
 
 // Writes bytes to path all or nothing: a temporary file beside it, synced to disk and
 // renamed over it once complete. On failure the file is as it was and error says why.
@@ -79,11 +83,13 @@ public:
     // Reads the settings file at path (empty: there is none to be had), checked first
     // like any file from outside: only a regular file of bounded size is opened, and a
     // FIFO never makes the read wait.
-    static SettingsStore load(const QString &path);
+    // Keys the file lacks are then read from the first of the system-wide files in
+    // systemPaths that has them; those files are only read, never written.
+    static SettingsStore load(const QString &path, const QStringList &systemPaths = {});
     // The store that bytes, read from the settings file at path, make: what load() does
     // once it has the file's bytes. Nothing is read or written at path.
     static SettingsStore fromBytes(const QString &path, const QByteArray &bytes);
-    // The store of this user: load(settingsFilePath()).
+    // The store of this user: load(settingsFilePath(), systemSettingsFilePaths()).
     static SettingsStore open();
 
     State state() const { return state_; }
@@ -111,9 +117,12 @@ private:
     QString path_;
     QString problem_;
     const IniEntry *entry(const QString &key) const;
+    static SettingsStore loadUserFile(const QString &path);
+    void readSystemFiles(const QStringList &paths);
 
     QByteArray bytes_; // the file as read, rewritten around the program's own keys
     IniText ini_;
+    QList<IniText> system_; // the system-wide files' texts, most important first
 };
 
 } // namespace vintora
