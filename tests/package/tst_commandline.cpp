@@ -3,7 +3,11 @@
 // error with status 2, and Qt's own options left for Qt.
 #include "app/commandline.h"
 
+#include "app/qtplatform.h"
+
+#include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vintora;
@@ -15,6 +19,9 @@ private slots:
     void program();
     void qtOptions_data();
     void qtOptions();
+    void noPlatform_data();
+    void noPlatform();
+    void names();
 };
 
 void TestCommandLine::program_data()
@@ -63,6 +70,10 @@ void TestCommandLine::program()
         QVERIFY2(stdOut.isEmpty(), qPrintable(stdOut));
     else
         QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+    // As GNU programs do, the help ends with where to report bugs.
+    if (out.startsWith(u"Usage"))
+        QVERIFY2(stdOut.endsWith(QStringLiteral("\n\nReport bugs at: " VINTORA_BUGS_URL "\n")),
+                 qPrintable(stdOut));
     if (err.isEmpty())
         QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
     else
@@ -99,6 +110,62 @@ void TestCommandLine::qtOptions()
     QFETCH(int, action);
     const CommandLine line = parseCommandLine(args);
     QVERIFY2(int(line.action) == action, qPrintable(line.error));
+}
+
+void TestCommandLine::noPlatform_data()
+{
+    // Variables for the run, "-" to unset one; every display variable is unset first.
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("no display at all") << QStringList {} << QStringList {} << "xcb";
+    QTest::newRow("an X display nobody serves")
+        << QStringList {"DISPLAY=:4242"} << QStringList {} << "xcb";
+    QTest::newRow("Wayland asked for, no compositor")
+        << QStringList {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=vintora-none"}
+        << QStringList {} << "wayland";
+    QTest::newRow("a Wayland session whose X server is gone")
+        << QStringList {"DISPLAY=:4242", "WAYLAND_DISPLAY=vintora-none", "XDG_SESSION_TYPE=wayland"}
+        << QStringList {} << "xcb;wayland";
+    QTest::newRow("-platform") << QStringList {} << QStringList {"-platform", "wayland"}
+                               << "wayland";
+}
+
+void TestCommandLine::noPlatform()
+{
+    // One line that says why, status 1, and no abort with Qt's page of plugin names.
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, args);
+    QFETCH(QString, platform);
+    QTemporaryDir run;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        e.remove(QString::fromLatin1(v));
+    e.insert("XDG_RUNTIME_DIR", run.path());
+    for (const QString &v : env)
+        e.insert(v.section('=', 0, 0), v.section('=', 1));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(ZELQ_PATH, args);
+    QVERIFY(p.waitForFinished(20000));
+    const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 1, qPrintable(stdErr));
+    QVERIFY2(stdErr.count(u'\n') == 1 && stdErr.startsWith(u"zelq: cannot open a window: ")
+                 && stdErr.contains(QStringLiteral("\"%1\"").arg(platform)),
+             qPrintable(stdErr));
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+}
+
+void TestCommandLine::names()
+{
+    // A Wayland compositor ties the window to its menu entry by the entry's id.
+    nameApplication();
+    QCOMPARE(QGuiApplication::desktopFileName(), QString(VINTORA_DESKTOP_ID));
+    QVERIFY(QFile::exists(QStringLiteral(VINTORA_DESKTOP_DIR "/") + VINTORA_DESKTOP_ID
+                          + QStringLiteral(".desktop")));
+    QCOMPARE(QCoreApplication::applicationName(), QString("ZELQ"));
+    QCOMPARE(QCoreApplication::organizationName(), QString("ZELQ"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
