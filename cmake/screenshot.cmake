@@ -6,7 +6,7 @@ add_executable(vintora-screenshot EXCLUDE_FROM_ALL
   ${CMAKE_SOURCE_DIR}/packaging/screenshot/screenshot.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/xsession.cpp)
 target_include_directories(vintora-screenshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/e2e)
-target_link_libraries(vintora-screenshot PRIVATE Qt6::Gui)
+target_link_libraries(vintora-screenshot PRIVATE Qt6::Gui Qt6::Test)
 set_target_properties(vintora-screenshot PROPERTIES RUNTIME_OUTPUT_DIRECTORY
   ${CMAKE_BINARY_DIR}/packaging)
 add_custom_target(screenshots

@@ -115,10 +115,11 @@ awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
 # in the binary the stack protector, PIE, full RELRO and BIND_NOW. (Fortification shows
 # in a binary only where it calls a checked function, which ours need not do.)
 program=$root/usr/lib/zelq/zelq
-readelf -hW "$program" | grep -q 'Type:.*DYN' || fail "the program is not position-independent"
-readelf -lW "$program" | grep -q GNU_RELRO || fail "the program has no RELRO segment"
-readelf -dW "$program" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || fail "the program is not linked with BIND_NOW"
-readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || fail "the program has no stack protector"
+elf=$(readelf -hlW --dynamic --dyn-syms "$program")
+grep -q 'Type:.*DYN' <<<"$elf" || fail "the program is not position-independent"
+grep -q GNU_RELRO <<<"$elf" || fail "the program has no RELRO segment"
+grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$elf" || fail "the program is not linked with BIND_NOW"
+grep -q __stack_chk_fail <<<"$elf" || fail "the program has no stack protector"
 python3 - "$build/compile_commands.json" "$source/src" <<'PY' || fail "the program is not built with dpkg-buildflags' flags"
 import json, sys
 commands = [c for c in json.load(open(sys.argv[1])) if c["file"].startswith(sys.argv[2] + "/")]
@@ -193,7 +194,7 @@ release_date=$(sed -n 's|.*<release version="1.0.0" date="\([0-9-]*\)">.*|\1|p' 
 [ -n "$release_date" ] || fail "no release 1.0.0 with a date in the metainfo"
 [ "$(date -u -d "$(tail -1 <<<"$changelog" | sed 's/.*>  //')" +%F)" = "$release_date" ] ||
   fail "the changelog's date is not the release's $release_date"
-sed -n '/<release /,/<\/release>/p' "$metainfo" | grep -q '<description>' ||
+grep -q '<description>' <<<"$(sed -n '/<release /,/<\/release>/p' "$metainfo")" ||
   fail "the release has no description"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16 22 24 32 48 64 128 256; do
@@ -214,18 +215,19 @@ man=$root/usr/share/man/man1/zelq.1.gz
 [ -f "$man" ] || fail "no manual page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
-lint=$(zcat "$man" | mandoc -T lint -W warning 2>&1) || fail "mandoc -T lint: $lint"
-th=$(zcat "$man" | sed -n 's/^\.TH ZELQ 1 \([^ ]*\) .*/\1/p')
+roff=$(zcat "$man")
+lint=$(mandoc -T lint -W warning <<<"$roff" 2>&1) || fail "mandoc -T lint: $lint"
+th=$(sed -n 's/^\.TH ZELQ 1 \([^ ]*\) .*/\1/p' <<<"$roff")
 [ "$th" = "$release_date" ] || fail "the manual page's date is '$th', not the release's $release_date"
 for section in ENVIRONMENT BUGS 'SEE ALSO'; do
-  zcat "$man" | grep -q "^\.SH \"\?$section\"\?$" || fail "the manual page has no $section"
+  grep -q "^\.SH \"\?$section\"\?$" <<<"$roff" || fail "the manual page has no $section"
 done
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man")
 for v in QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_CONFIG_DIRS TZ; do
   sed -n '/^ENVIRONMENT/,/^[A-Z]/p' <<<"$text" | grep -qw "$v" || fail "the manual page's ENVIRONMENT has no $v"
 done
 sed -n '/^BUGS/,/^[A-Z]/p' <<<"$text" | grep -qF "$bugs" || fail "the manual page's BUGS does not name $bugs"
-LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man" | grep -q 'Editor=gedit' || fail "the manual page says nothing of the Editor key"
+grep -q 'Editor=gedit' <<<"$text" || fail "the manual page says nothing of the Editor key"
 
 # The command line, without a display.
 version=$("${no_display[@]}" "$root/usr/bin/zelq" --version) || fail "--version failed"
