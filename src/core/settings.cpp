@@ -244,7 +244,9 @@ void SettingsStore::readSystemFiles(const QStringList &paths)
     for (const QString &path : paths) {
         const QString where = QDir::toNativeSeparators(path);
         const RegularFile file = readRegularFile(path, MaxSettingsFileBytes);
-        if (file.kind == RegularFile::Missing)
+        // A folder this user may not search hides the file as well as its absence does.
+        if (file.kind == RegularFile::Missing
+            || (file.kind == RegularFile::Failed && !QFileInfo::exists(path)))
             continue;
         if (file.kind == RegularFile::Read && looksLikeIniText(file.bytes)) {
             IniText ini = readIniText(file.bytes);
