@@ -136,7 +136,8 @@ dpkg-deb -e "$deb" "$scratch/control"
 conffiles=$(cat "$scratch/control/conffiles" 2>/dev/null) || fail "the package has no conffiles"
 for f in "$source"/resources/program/*; do
   name=$(basename "$f") beside=$root/usr/lib/zelq/$(basename "$f")
-  if [ "$name" = ZELQ.dat ] || grep -qx "/etc/zelq/$name" <<<"$conffiles"; then
+  # The catalogue and the place-to-zone file are the administrator's to edit.
+  if [ "$name" = ZELQ.dat ] || [ "$name" = ZELQ.zones ]; then
     grep -qx "/etc/zelq/$name" <<<"$conffiles" || fail "/etc/zelq/$name is not a conffile"
     [ "$(readlink "$beside")" = "/etc/zelq/$name" ] || fail "$name beside the program is not a link to /etc/zelq/$name"
     cmp -s "$f" "$root/etc/zelq/$name" || fail "/etc/zelq/$name is not the shipped $name"
