@@ -1,6 +1,6 @@
 // The window's icon is the menu entry's: the icon theme's where it has one, else the very
 // files the package installs in the hicolor theme, compiled in, pixel for pixel.
-#include "app/programicon.h"
+#include "clock/programicon.h"
 
 #include <QDir>
 #include <QIcon>

@@ -1,9 +1,10 @@
 // System-wide defaults: ZELQ/ZELQ.conf in the folders of $XDG_CONFIG_DIRS, read for each
 // key the user's file lacks and never written; the package's file gives a first run four
 // places of the shipped catalogue.
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "app/form1.h"
-#include "app/settings.h"
+#include "core/settings.h"
+#include "form1access.h"
 #include "programfolder.h"
 
 #include <QComboBox>
@@ -160,7 +161,7 @@ void TestSystemSettings::firstRunShowsTheShippedPlaces()
         ClockTable clocks;
         Form1 w(clocks, folder.path());
         for (int n = 0; n < 4; ++n)
-            shown << w.Combo1[n]->currentText();
+            shown << ui(w).Combo1[n]->currentText();
         w.close();
     }
     QCOMPARE(shown, QStringList({"New York", "London", "Tokyo", "Sydney"}));
