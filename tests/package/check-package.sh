@@ -114,7 +114,11 @@ awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
 # Debian's hardening: the flags of dpkg-buildflags on every compile of the program, and
 # in the binary the stack protector, PIE, full RELRO and BIND_NOW. (Fortification shows
 # in a binary only where it calls a checked function, which ours need not do.)
+# A checked build (ASan, UBSan) is not the package's build and has no such flags.
 program=$root/usr/lib/zelq/zelq
+if [ "${VINTORA_CHECKED_BUILD:-0}" = 1 ]; then
+  echo "a checked build: hardening not checked"
+else
 elf=$(readelf -hlW --dynamic --dyn-syms "$program")
 grep -q 'Type:.*DYN' <<<"$elf" || fail "the program is not position-independent"
 grep -q GNU_RELRO <<<"$elf" || fail "the program has no RELRO segment"
@@ -128,6 +132,7 @@ bad = [c["file"] for c in commands if not all(n in c["command"] for n in need)]
 if not commands or bad:
     sys.exit("without %s: %s" % (" ".join(need), " ".join(bad) or "no compile commands"))
 PY
+fi
 
 # The program in its own folder with everything it reads beside it, the command a link.
 # The files an administrator edits are dpkg's conffiles in /etc/zelq, linked from there.
