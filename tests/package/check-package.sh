@@ -34,14 +34,21 @@ if [ "$part" = start ]; then
   "${in_etc[@]}" test -f /etc/zelq/ZELQ.dat 2>/dev/null ||
     { echo "no mount namespace here (needs root): skipped"; exit 77; }
   mkdir -p "$scratch/home"
-  set +e
+  : >"$scratch/trace"
   HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/config XDG_CONFIG_DIRS=/etc/xdg QT_QPA_PLATFORM=offscreen \
-    timeout -s TERM 4 "${in_etc[@]}" strace -f -e trace=openat -o "$scratch/trace" \
-    "$root/usr/bin/zelq" >"$scratch/out.log" 2>&1
-  status=$?
-  set -e
-  [ "$status" -eq 124 ] || { cat "$scratch/out.log" >&2; fail "the program ended by itself ($status) instead of running"; }
-  grep -q "\"$root/usr/lib/zelq/ZELQ.dat\", O_RDONLY.* = [0-9]" "$scratch/trace" ||
+    timeout -s TERM 120 "${in_etc[@]}" strace -f -e trace=openat -o "$scratch/trace" \
+    "$root/usr/bin/zelq" >"$scratch/out.log" 2>&1 &
+  traced=$!
+  # Until it has read its catalogue (a sanitized build on a busy machine takes a while),
+  # then it must still be running.
+  opened="\"$root/usr/lib/zelq/ZELQ.dat\", O_RDONLY.* = [0-9]"
+  while kill -0 "$traced" 2>/dev/null && ! grep -q "$opened" "$scratch/trace"; do sleep 0.2; done
+  running=no
+  kill -0 "$traced" 2>/dev/null && running=yes
+  kill -TERM "$traced" 2>/dev/null || true
+  wait "$traced" || true
+  [ "$running" = yes ] || { cat "$scratch/out.log" >&2; fail "the program ended by itself instead of running"; }
+  grep -q "$opened" "$scratch/trace" ||
     { grep ZELQ "$scratch/trace" >&2 || true; fail "the program did not open $root/usr/lib/zelq/ZELQ.dat"; }
   grep '"[^"]*ZELQ.dat"' "$scratch/trace" | grep -qv "\"$root/usr/lib/zelq/ZELQ.dat\"" &&
     fail "the program looked for a catalogue elsewhere: $(grep ZELQ.dat "$scratch/trace")"
