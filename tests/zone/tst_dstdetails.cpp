@@ -48,6 +48,9 @@ bool throughMenu(Form1 &w, F act)
 // Enters a field as the user does, by its focus (which selects its text), and types.
 void typeInto(DSTDetails *d, int index, const QString &text)
 {
+    // A field takes focus, and selects its text, only in the active window; a modal
+    // window may become active a little after it opens.
+    QVERIFY(QTest::qWaitForWindowActive(d));
     d->Text1[index]->setFocus(Qt::TabFocusReason);
     if (text.isEmpty())
         QTest::keyClick(d->Text1[index], Qt::Key_Backspace);
