@@ -39,10 +39,13 @@ if [ "$part" = start ]; then
     timeout -s TERM 120 "${in_etc[@]}" strace -f -e trace=openat -o "$scratch/trace" \
     "$root/usr/bin/zelq" >"$scratch/out.log" 2>&1 &
   traced=$!
-  # Until it has read its catalogue (a sanitized build on a busy machine takes a while),
-  # then it must still be running.
+  # Until it has read its catalogue and its tie file (a sanitized build on a busy
+  # machine takes a while); then it must still be running.
   opened="\"$root/usr/lib/zelq/ZELQ.dat\", O_RDONLY.* = [0-9]"
-  while kill -0 "$traced" 2>/dev/null && ! grep -q "$opened" "$scratch/trace"; do sleep 0.2; done
+  tie="\"$root/usr/lib/zelq/ZELQ.zones\", O_RDONLY.* = [0-9]"
+  [ -f "$source/resources/program/ZELQ.zones" ] || tie=$opened
+  while kill -0 "$traced" 2>/dev/null &&
+    ! { grep -q "$opened" "$scratch/trace" && grep -q "$tie" "$scratch/trace"; }; do sleep 0.2; done
   running=no
   kill -0 "$traced" 2>/dev/null && running=yes
   kill -TERM "$traced" 2>/dev/null || true
@@ -52,6 +55,11 @@ if [ "$part" = start ]; then
     { grep ZELQ "$scratch/trace" >&2 || true; fail "the program did not open $root/usr/lib/zelq/ZELQ.dat"; }
   grep '"[^"]*ZELQ.dat"' "$scratch/trace" | grep -qv "\"$root/usr/lib/zelq/ZELQ.dat\"" &&
     fail "the program looked for a catalogue elsewhere: $(grep ZELQ.dat "$scratch/trace")"
+  # The catalogue's tie file, likewise through its link.
+  if [ -f "$source/resources/program/ZELQ.zones" ]; then
+    grep -q "$tie" "$scratch/trace" ||
+      { grep ZELQ "$scratch/trace" >&2 || true; fail "the program did not read $root/usr/lib/zelq/ZELQ.zones"; }
+  fi
   # The system-wide settings, read and never written.
   grep '"/etc/xdg/ZELQ/ZELQ.conf"' "$scratch/trace" | grep -q 'O_RDONLY.* = [0-9]' ||
     { grep ZELQ.conf "$scratch/trace" >&2 || true; fail "the program did not read /etc/xdg/ZELQ/ZELQ.conf"; }
