@@ -445,11 +445,13 @@ void Form1::Timer_Timer()
 {
     if (Busy)
         return;
-    const DateValue now = SystemClock();
+    const LocalNow now = SystemClock();
+    if (systemZoneMoved(clocks.AutoDst, cell0ReadIn_, now.zone))
+        followSystemZone();
     // A followed zone is worked out again only when its state has run out: two
     // comparisons a place, no lookup in the zone.
     if (AutoDstLocations) {
-        const qint64 utcMs = utcMsOf(now, clocks.LocalToUtc);
+        const qint64 utcMs = utcMsOf(now.time, clocks.LocalToUtc);
         for (int k = 0; k < int(cellZones_.size()); ++k) {
             const CellZone &z = cellZones_[k];
             if (z.following && (utcMs >= z.state.validUntil || utcMs < z.state.validFrom))
@@ -459,7 +461,7 @@ void Form1::Timer_Timer()
     std::array<DstBoxValue, CellCount> boxes {};
     for (int i = 0; i < CellCount; ++i)
         boxes[i] = DST[i]->value();
-    ClockTime = clockTimes(now, clocks, boxes);
+    ClockTime = clockTimes(now.time, clocks, boxes);
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], ClockTime[i]);
         HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));

@@ -98,9 +98,15 @@ public:
     void mnuViewDST_Click();
     void mnuFileDST_Click();
 
-    // The clock the tick reads: the system's local date and time. A test that drives the
-    // display through chosen moments (midnights, DST changes) sets its own.
-    std::function<DateValue()> SystemClock = nowLocal;
+    // In automatic mode, cell 0 read again from the system and LocalToUtc recomputed with
+    // it, with no tick in between: the tick's way of following a DST change or a new
+    // system zone, and the Auto DST command's when it switches the mode on.
+    void followSystemZone();
+
+    // The clock the tick reads: the system's local date and time, and the zone it is in.
+    // A test that drives the display through chosen moments (midnights, DST changes) sets
+    // its own; a time given without a zone leaves cell 0 as it is.
+    std::function<LocalNow()> SystemClock = [this] { return readLocalNow(&zoneRefresh_); };
 
     // Members shared by the subsystems.
     ClockTable &clocks;
@@ -178,6 +184,10 @@ private:
     void describeCell(int index);
     // UTC as the tick sees it: the system clock plus LocalToUtc.
     qint64 programUtcMs() const;
+
+    // The zone cell 0 was last read from the system in; none before the first read.
+    std::optional<ZoneReading> cell0ReadIn_;
+    ZoneRefresh zoneRefresh_;
 
     QString programFolder_;
     DateFormatter dateFormat_;

@@ -276,7 +276,7 @@ void Form1::describeCell(int index)
 
 qint64 Form1::programUtcMs() const
 {
-    return utcMsOf(SystemClock(), clocks.LocalToUtc);
+    return utcMsOf(SystemClock().time, clocks.LocalToUtc);
 }
 
 QByteArray Form1::followedZone(int cell) const

@@ -24,6 +24,9 @@ void Form1::wireZone()
 
 void Form1::ReadSystemZone()
 {
+    // Taken before the record, so that a change between the two shows at the next tick
+    // rather than hiding behind a reading already made in the new zone.
+    cell0ReadIn_ = currentZoneReading();
     TimeZoneInformation tzi = ZoneInfo;
     const std::uint32_t result = GetTimeZoneInformation(&tzi);
     ZoneInfo = tzi;
@@ -39,13 +42,27 @@ void Form1::mnuViewDST_Click()
     if (!askYesNo(this, QStringLiteral("Are you sure you wish to change the Automatic DST mode?")))
         return;
     mnuViewDST->setChecked(!mnuViewDST->isChecked());
-    // LocalToUtc stays as it is either way, until the local zone dialog next closes.
+    // Switched on, the locations follow the system's zone at once; switched off, every
+    // value stays until the local zone dialog changes it.
     if (mnuViewDST->isChecked()) {
         clocks.AutoDst = true;
-        ReadSystemZone();
+        followSystemZone();
+        Timer_Timer();
     } else {
         clocks.AutoDst = false;
     }
+}
+
+void Form1::followSystemZone()
+{
+    // The DST(0) box's click asks for a tick, which would show the locations at the
+    // former LocalToUtc beside cell 0 in the new zone; Busy holds it back.
+    const bool busy = Busy;
+    Busy = true;
+    ReadSystemZone();
+    if (const auto l = computeLocalToUtc(clocks))
+        clocks.LocalToUtc = *l;
+    Busy = busy;
 }
 
 void Form1::mnuFileDST_Click()

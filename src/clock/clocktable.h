@@ -24,8 +24,9 @@ struct ClockTable {
     std::array<std::int32_t, CellCount> DstBias {};
     // True when the cell's base time already includes DST (only ever true for cell 0).
     std::array<bool, CellCount> DstOn {};
-    // Minutes to add to the system's local time to reach UTC; derived from cell 0 only
-    // at start-up and when the local zone dialog closes.
+    // Minutes to add to the system's local time to reach UTC; derived from cell 0 at
+    // start-up, when the local zone dialog closes and, in automatic mode, whenever cell 0
+    // is read again from the system.
     std::int32_t LocalToUtc = 0;
     bool AutoDst = false;
 };

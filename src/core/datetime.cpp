@@ -105,15 +105,31 @@ std::optional<DateValue> dateAddMinutes(DateValue d, double minutes)
     return fromLinearSeconds(s);
 }
 
+bool ZoneRefresh::due(std::int64_t seconds)
+{
+    const std::int64_t minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
+    if (minute == minute_)
+        return false;
+    minute_ = minute;
+    return true;
+}
+
 DateValue nowLocal()
+{
+    return readLocalNow().time;
+}
+
+LocalNow readLocalNow(ZoneRefresh *refresh)
 {
     timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
+    if (refresh && refresh->due(ts.tv_sec))
+        tzset();
     tm local {};
     localtime_r(&ts.tv_sec, &local);
     const auto d = dateSerial({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)});
-    return d.value_or(0.0);
+    return {d.value_or(0.0), ZoneReading {local.tm_gmtoff, local.tm_isdst > 0}};
 }
 
 DateFormatter::DateFormatter() : DateFormatter(QLocale::system()) {}

@@ -31,8 +31,36 @@ DateParts dateParts(DateValue d);
 // even); nullopt when the count is not finite or the result leaves the range.
 std::optional<DateValue> dateAddMinutes(DateValue d, double minutes);
 
+// The zone a local time was read in: seconds east of UTC and the daylight flag, as the C
+// library gives them with the time.
+struct ZoneReading {
+    long utcOffsetSeconds = 0;
+    bool daylight = false;
+    bool operator==(const ZoneReading &) const = default;
+};
+
+// One reading of the system clock: the local date and time and the zone it is in. A time
+// given rather than read (a test's chosen moment) comes with no zone.
+struct LocalNow {
+    LocalNow(DateValue t = 0, std::optional<ZoneReading> z = std::nullopt) : time(t), zone(z) {}
+    DateValue time;
+    std::optional<ZoneReading> zone;
+};
+
+// The C library reads the system's zone file once; tzset() has it look again (a stat
+// while the file is unchanged). Due once a minute of the clock, and after the clock is set.
+class ZoneRefresh {
+public:
+    bool due(std::int64_t seconds);
+
+private:
+    std::int64_t minute_ = INT64_MIN;
+};
+
 // The system clock's local date and time, in whole seconds, as the program's clock reads it.
 DateValue nowLocal();
+// The same reading with its zone; with refresh, tzset() first when it is due.
+LocalNow readLocalNow(ZoneRefresh *refresh = nullptr);
 
 // "short date" of the user's locale (LC_ALL, LC_TIME, LANG) and the 24-hour "hh:mm".
 // The tick asks for the same few dates every second; the locale's formatting runs only

@@ -241,4 +241,20 @@ SystemZoneCell systemZoneCell(const TimeZoneInformation &tzi, std::uint32_t resu
     return {negate(tzi.Bias), negate(tzi.DaylightBias), result == TIME_ZONE_ID_DAYLIGHT};
 }
 
+ZoneReading currentZoneReading()
+{
+    tzset();
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    if (!localtime_r(&now, &tm))
+        return {};
+    return {tm.tm_gmtoff, tm.tm_isdst > 0};
+}
+
+bool systemZoneMoved(bool autoDst, const std::optional<ZoneReading> &cell0ReadIn,
+                     const std::optional<ZoneReading> &tickReadIn)
+{
+    return autoDst && cell0ReadIn && tickReadIn && *cell0ReadIn != *tickReadIn;
+}
+
 } // namespace vintora

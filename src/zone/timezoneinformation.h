@@ -5,8 +5,11 @@
 // minutes, halves to even. ReadSystemZone reads it into cell 0.
 #pragma once
 
+#include "core/datetime.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vintora {
 
@@ -46,5 +49,15 @@ struct SystemZoneCell {
     bool dstOn = false;
 };
 SystemZoneCell systemZoneCell(const TimeZoneInformation &tzi, std::uint32_t result);
+
+// The zone the C library puts the present moment in, as a reading of the clock gives it.
+ZoneReading currentZoneReading();
+
+// Whether a tick must read cell 0 again before it computes its times: in automatic mode,
+// when the zone its reading of the clock was made in (a DST change, the system's zone
+// replaced) is not the one cell 0 was last read in. A time without a zone, or a cell 0
+// that was never read from the system, gives nothing to compare.
+bool systemZoneMoved(bool autoDst, const std::optional<ZoneReading> &cell0ReadIn,
+                     const std::optional<ZoneReading> &tickReadIn);
 
 } // namespace vintora

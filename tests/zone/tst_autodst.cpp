@@ -148,23 +148,21 @@ void TestAutoDst::toAutomaticReadsZone()
     command(w, QMessageBox::Yes);
     enterManualZone(w);
 
+    w.Timer_Timer();
+    // Greenwich, cell 1, as the manual zone UTC-5 puts it: five hours ahead of local time.
+    QCOMPARE(w.ClockTime[1], *dateAddMinutes(w.ClockTime[0], 300));
+
     QSignalSpy boxClicks(ui(w).DST[0], &DstBox::Click);
     command(w, QMessageBox::Yes);
     QVERIFY(ui(w).mnuViewDST->isChecked());
     QVERIFY(clocks.AutoDst);
-    // Cell 0 and its box at once, the box's handler with them; LocalToUtc not yet.
-    QCOMPARE(cell0(w), (Cell0 {Variant(720), 60, true, 1, 300}));
-    QCOMPARE(boxClicks.count(), 1);
-
-    // Closing the local zone dialog, even by Cancel, brings LocalToUtc up to date.
-    bool cancelled = false;
-    whenModal<DSTDetails>([&cancelled](DSTDetails *d) {
-        cancelled = true;
-        d->Command1->click();
-    });
-    ui(w).mnuFileDST->trigger();
-    QVERIFY(cancelled);
+    // Cell 0, its box and LocalToUtc at once, the box's handler with them; the locations
+    // are right from that moment: Greenwich is 13 hours behind New Zealand's summer.
     QCOMPARE(cell0(w), NewZealandSummer);
+    QCOMPARE(boxClicks.count(), 1);
+    QCOMPARE(w.ClockTime[1], *dateAddMinutes(w.ClockTime[0], -780));
+    w.Timer_Timer();
+    QCOMPARE(w.ClockTime[1], *dateAddMinutes(w.ClockTime[0], -780));
 }
 
 void TestAutoDst::yesTwiceFromManual()
@@ -178,7 +176,7 @@ void TestAutoDst::yesTwiceFromManual()
     QVERIFY(!clocks.AutoDst);
     QVERIFY(!ui(w).mnuViewDST->isChecked());
     // The operating system's values, read on the way through automatic mode.
-    QCOMPARE(cell0(w), (Cell0 {Variant(720), 60, true, 1, 300}));
+    QCOMPARE(cell0(w), NewZealandSummer);
 }
 
 QTEST_MAIN(TestAutoDst)
