@@ -1,5 +1,6 @@
 #include "clock/clocktable.h"
 #include "app/commandline.h"
+#include "app/endsignals.h"
 #include "app/form1.h"
 #include "app/qtplatform.h"
 
@@ -26,8 +27,17 @@ int main(int argc, char *argv[])
     vintora::startWithPlatformCheck([&] { app.emplace(argc, argv); }, args);
     vintora::nameApplication();
 
+    // Before the window, so that a signal that comes while it starts ends it once it runs.
+    vintora::EndSignals endSignals;
+
     vintora::ClockTable clocks;
     vintora::Form1 window(clocks, QCoreApplication::applicationDirPath());
+    QObject::connect(&endSignals, &vintora::EndSignals::received, &window,
+                     &vintora::Form1::endSession);
+    // A session manager asks before it ends the session, which it may still cancel.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     &vintora::Form1::commitSettings);
+    endSignals.listen();
     window.show();
     return app->exec();
 }

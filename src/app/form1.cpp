@@ -347,13 +347,32 @@ void Form1::Form_Unload()
     Timer.stop();
     if (help_)
         help_->close();
+    writeSettings();
+    emit unloaded();
+}
+
+void Form1::writeSettings()
+{
     QString error;
     if (!settings_.save(settingValues(), &error))
         showWarning(this, QStringLiteral("The settings could not be written to %1: %2.\n\n"
                                          "The file is left as it was; the settings of this run "
                                          "are not kept.")
                               .arg(QDir::toNativeSeparators(settings_.path()), error));
-    emit unloaded();
+}
+
+void Form1::commitSettings()
+{
+    if (!unloadedOnce_)
+        writeSettings();
+}
+
+void Form1::endSession()
+{
+    // Every event loop running now returns, a modal window's included, and none starts
+    // again; a box that the unload path shows then closes at once.
+    QCoreApplication::exit(0);
+    close();
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -57,6 +57,14 @@ public:
     void Command1_Click();
     void DST_Click(int index);
 
+    // The end of the program from outside it, a signal or the session's end: the close
+    // box's way out, with every window open now (the zone dialog, a message box) ended
+    // with it, and without a box that would wait for an answer nobody is there to give.
+    void endSession();
+    // The settings written now, for a session manager about to end the session; they are
+    // written again when the program then ends.
+    void commitSettings();
+
     // The tick (clock/): the timer's event, also called directly by the DST boxes' click
     // and the pickers' change.
     void Timer_Timer();
@@ -165,6 +173,7 @@ private:
     void wireView();
     void Form_Load();
     void Form_Unload();
+    void writeSettings();
     void keepTimerInPhase(bool restart);
 
     // ReadDataFile without its warning, which is handed back for the caller to show.

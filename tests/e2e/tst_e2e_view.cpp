@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +27,27 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A process's state letter from /proc: 'Z' once it has ended and is not yet reaped.
+char processState(qint64 pid)
+{
+    const QByteArray stat = readFile(QString("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : 'Z';
+}
+
+// What every run writes: the program's own keys, each once.
+bool holdsEveryKey(const QByteArray &conf)
+{
+    QStringList keys = {"Auto DST", "DST 0", "DST 0 Bias", "UTC Offset", "Large", "On Top",
+                        "Top", "Left"};
+    for (int n = 1; n <= 4; ++n)
+        keys << QString("Location %1").arg(n) << QString("DST %1").arg(n);
+    for (const QString &k : keys)
+        if (conf.count("\n" + k.toUtf8() + "=") != 1)
+            return false;
+    return conf.startsWith("[Start]\n") && conf.endsWith("\n");
 }
 
 } // namespace
@@ -38,6 +63,9 @@ private slots:
     void shortcutsInBothSizes();
     void storedViewAndPlaceRestored();
     void killedRunKeepsSettings();
+    void signalEndsAsCloseBox_data();
+    void signalEndsAsCloseBox();
+    void signalStorm();
     void readOnlyFolderAtShutdown();
     void cleanup();
 
@@ -239,6 +267,84 @@ void TestEndToEndView::killedRunKeepsSettings()
     QCOMPARE(program_->exitStatus(), QProcess::CrashExit);
     QCOMPARE(readFile(confPath()), conf);
     QCOMPARE(QDir(QFileInfo(confPath()).path()).entryList(QDir::Files), QStringList {"ZELQ.conf"});
+}
+
+void TestEndToEndView::signalEndsAsCloseBox_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("open"); // the key that opens a window first, and its caption
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("firstRun");
+    const struct {
+        int number;
+        const char *name;
+    } signals_[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+    for (const auto &s : signals_) {
+        QTest::addRow("%s, first run", s.name) << s.number << "" << "" << true;
+        QTest::addRow("%s", s.name) << s.number << "" << "" << false;
+    }
+    QTest::addRow("SIGTERM, zone dialog open")
+        << SIGTERM << "ctrl+l" << "Dorvik Local Time Details" << false;
+    QTest::addRow("SIGHUP, About open") << SIGHUP << "alt+h a" << "About Vintora" << false;
+    QTest::addRow("SIGINT, question open") << SIGINT << "ctrl+d" << "Vintora" << false;
+}
+
+void TestEndToEndView::signalEndsAsCloseBox()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, open);
+    QFETCH(QString, caption);
+    QFETCH(bool, firstRun);
+    const QByteArray before = "; kept\n[Start]\nLarge=False\nTop=1500\nLeft=3000\nEditor=vi\n";
+    QVERIFY(start(firstRun ? QByteArray() : before));
+    // A choice of this run, which only an orderly end keeps.
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return frame()->size() == Single; }));
+    if (!open.isEmpty()) {
+        QVERIFY(keys(open.split(' ')));
+        // A box titled as the main window is told from it by its number.
+        QVERIFY2(waitFor([&] {
+                     return x_.findWindows(caption, program_->processId()).size()
+                            == (caption == "Vintora" ? 2u : 1u);
+                 }),
+                 qPrintable(caption + " did not open"));
+    }
+    QVERIFY(::kill(pid_t(program_->processId()), signal) == 0);
+    QCOMPARE(waitForExit(), 0);
+    const QByteArray conf = readFile(confPath());
+    QVERIFY2(holdsEveryKey(firstRun ? conf : conf.mid(7)), conf.constData());
+    QVERIFY2(conf.contains("\nLarge=True\n"), conf.constData());
+    if (!firstRun) {
+        QVERIFY2(conf.startsWith("; kept\n") && conf.contains("\nEditor=vi\n"), conf.constData());
+        QVERIFY2(conf.contains("\nTop=1500\n"), conf.constData());
+    }
+    QCOMPARE(QDir(QFileInfo(confPath()).path()).entryList(QDir::Files), QStringList {"ZELQ.conf"});
+}
+
+void TestEndToEndView::signalStorm()
+{
+    // The three signals over and over, from before the first is read until the process
+    // has ended: the file is written once, whole, and the program still ends with 0.
+    QVERIFY(start("[Start]\nLarge=False\n"));
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return frame()->size() == Single; }));
+    const pid_t pid = pid_t(program_->processId());
+    const int storm[] = {SIGTERM, SIGHUP, SIGINT};
+    QElapsedTimer time;
+    time.start();
+    long sent = 0;
+    // An ended process stays a zombie until this test reaps it, so its number is not
+    // another's while the storm goes on.
+    while (processState(pid) != 'Z' && time.elapsed() < 20000)
+        if (::kill(pid, storm[sent++ % 3]) != 0)
+            break;
+    QVERIFY2(processState(pid) == 'Z', "the program did not end within 20 s of signals");
+    QVERIFY(sent > 3);
+    QCOMPARE(waitForExit(), 0);
+    const QByteArray conf = readFile(confPath());
+    QVERIFY2(holdsEveryKey(conf) && conf.contains("\nLarge=True\n"), conf.constData());
+    QCOMPARE(QDir(QFileInfo(confPath()).path()).entryList(QDir::Files), QStringList {"ZELQ.conf"});
+    qInfo() << sent << "signals sent";
 }
 
 void TestEndToEndView::readOnlyFolderAtShutdown()

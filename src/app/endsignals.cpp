@@ -1,0 +1,66 @@
+#include "app/endsignals.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vintora {
+namespace {
+
+constexpr int Handled[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Never closed: a signal may still come while the program ends, and a closed descriptor
+// could by then be another file's.
+int pipeEnds[2] = {-1, -1};
+
+extern "C" void onEndSignal(int signal)
+{
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    // A full pipe already holds enough to end the program; the byte is not needed.
+    [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &number, 1);
+    errno = saved;
+}
+
+} // namespace
+
+EndSignals::EndSignals(QObject *parent) : QObject(parent)
+{
+    if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipeEnds[0] = pipeEnds[1] = -1;
+        return;
+    }
+    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
+    notifier_->setEnabled(false);
+    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
+    struct sigaction sa {};
+    sa.sa_handler = onEndSignal;
+    sigemptyset(&sa.sa_mask);
+    // Interrupted calls go on, so that a signal in the middle of writing the settings
+    // file cuts no write short.
+    sa.sa_flags = SA_RESTART;
+    // Kept to the process's end: a signal that comes while it ends, after the settings
+    // are written, only fills the pipe.
+    for (const int s : Handled)
+        ::sigaction(s, &sa, nullptr);
+}
+
+void EndSignals::listen()
+{
+    if (notifier_)
+        notifier_->setEnabled(true);
+}
+
+void EndSignals::readPipe()
+{
+    unsigned char numbers[64];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], numbers, sizeof numbers)) > 0 || (n < 0 && errno == EINTR))
+        for (ssize_t i = 0; i < n; ++i)
+            emit received(numbers[i]);
+}
+
+} // namespace vintora
