@@ -66,6 +66,7 @@ private slots:
     void signalEndsAsCloseBox_data();
     void signalEndsAsCloseBox();
     void signalStorm();
+    void readOnlyFolderAtShutdown_data();
     void readOnlyFolderAtShutdown();
     void cleanup();
 
@@ -347,8 +348,17 @@ void TestEndToEndView::signalStorm()
     qInfo() << sent << "signals sent";
 }
 
+void TestEndToEndView::readOnlyFolderAtShutdown_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::addRow("File > Exit") << false;
+    // Nobody may be there to answer the box: the program ends without it.
+    QTest::addRow("SIGTERM") << true;
+}
+
 void TestEndToEndView::readOnlyFolderAtShutdown()
 {
+    QFETCH(bool, bySignal);
     // The superuser writes into a read-only folder: the program then runs as another user.
     const bool root = geteuid() == 0;
     if (root && QStandardPaths::findExecutable("setpriv").isEmpty())
@@ -393,6 +403,15 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     window_ = *window;
     QVERIFY(waitFor([&] { return frame() && frame()->size() == Full; }));
     QVERIFY(x_.activate(window_));
+    if (bySignal) {
+        QVERIFY(::kill(pid_t(program_->processId()), SIGTERM) == 0);
+        QCOMPARE(waitForExit(), 0);
+        QCOMPARE(readFile(path), conf);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {"ZELQ.conf"});
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
+        return;
+    }
     QVERIFY(keys({"alt+f", "x"}));
 
     // The warning, a second window of that name, waits for its answer.
