@@ -33,7 +33,7 @@ QList<Setting> makeTable()
         {keys::Top, K::WholeNumber, std::int32_t(0), -MaxEdgeTwips, MaxEdgeTwips},
         {keys::Left, K::WholeNumber, std::int32_t(0), -MaxEdgeTwips, MaxEdgeTwips},
         {keys::AutoDstLocations, K::Flag, true}, // absent: a file from before ties
-        {keys::Editor, K::Text, QString(), 0, 0, false},
+        {keys::Editor, K::OwnLine, QString(), 0, 0, false},
     });
     return t;
 }
@@ -58,6 +58,10 @@ SettingValue readOne(const SettingsStore &store, const Setting &s)
         break;
     case SettingKind::Text:
         if (const auto v = store.text(s.key))
+            return *v;
+        break;
+    case SettingKind::OwnLine:
+        if (const auto v = store.ownLine(s.key))
             return *v;
         break;
     }

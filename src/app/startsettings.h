@@ -24,6 +24,8 @@ enum class SettingKind {
     Offset,      // minutes as a text, kept as stored: a text that is no 32-bit number of
                  // minutes counts as absent
     Text,        // any text
+    OwnLine,     // a command line of the user's: the rest of its line as written, none of
+                 // the INI rules applied, since its quotes and backslashes are its own
 };
 
 // A value of the table; none: absent, with no default of the table's own.
@@ -47,7 +49,7 @@ public:
     void set(const QString &key, SettingValue v) { values_.insert(key, std::move(v)); }
     bool flag(const QString &key) const;
     std::int32_t wholeNumber(const QString &key) const;
-    QString text(const QString &key) const; // Offset and Text
+    QString text(const QString &key) const; // Offset, Text and OwnLine
     // A Text with no default: nullopt when absent.
     std::optional<QString> optionalText(const QString &key) const;
 

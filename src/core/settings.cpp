@@ -354,6 +354,26 @@ std::optional<QString> SettingsStore::text(const QString &key) const
     return e ? e->text : std::nullopt;
 }
 
+std::optional<QString> SettingsStore::ownLine(const QString &key) const
+{
+    const IniEntry *e = entry(key);
+    if (!e)
+        return std::nullopt;
+    const QByteArrayView entryBytes = QByteArrayView(bytes_).sliced(e->begin);
+    const qsizetype equals = entryBytes.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    qsizetype begin = equals + 1, end = begin;
+    while (end < entryBytes.size() && entryBytes[end] != '\n' && entryBytes[end] != '\r')
+        ++end;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (begin < end && blank(entryBytes[begin]))
+        ++begin;
+    while (end > begin && blank(entryBytes[end - 1]))
+        --end;
+    return QString::fromUtf8(entryBytes.sliced(begin, end - begin));
+}
+
 std::optional<bool> SettingsStore::flag(const QString &key) const
 {
     const auto t = text(key);

@@ -105,6 +105,11 @@ public:
                                             std::int32_t max) const;
     std::optional<double> number(const QString &key) const;
     bool contains(const QString &key) const;
+    // The value of a key as the user wrote it: the rest of its line after the '=', blanks
+    // at both ends trimmed, none of the INI rules applied (quotes, backslashes and commas
+    // stay as they are). For a value that is the user's own command line, not a text
+    // that QSettings wrote.
+    std::optional<QString> ownLine(const QString &key) const;
 
     // Writes values (keys of the "Start" section with their texts, in the order given)
     // and every entry the program does not own, as read. False with the reason in error

@@ -91,6 +91,8 @@ private slots:
     void keepsRunning();
     void outlivesProgram();
     void windowWarns();
+    void settingAsWritten_data();
+    void settingAsWritten();
 
 private:
     // A stand-in editor on PATH: writes its arguments to <name>.args, then runs tail.
@@ -626,6 +628,63 @@ void TestEditor::windowWarns()
     started_ << f.readAll().trimmed().toInt();
     QTest::qWait(EditorLaunch::WatchMs + 500);
     QCOMPARE(seen.count, 0);
+}
+
+void TestEditor::settingAsWritten_data()
+{
+    // The line of the settings file after "Editor=", and the program and arguments that
+    // must come of it; none when the program is to be looked for in vain.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QStringList>("args");
+    // The README's examples, as printed there.
+    QTest::addRow("README: an option") << QByteArray("gedit --new-window") << "gedit"
+                                       << QStringList {"--new-window"};
+    QTest::addRow("README: a quoted path")
+        << QByteArray("\"/opt/My Editor/edit\" -n") << "/opt/My Editor/edit" << QStringList {};
+    // The same form where it can run, and what the INI rules would have changed.
+    QTest::addRow("a quoted path that runs")
+        << QByteArray("\"@ROOT/bin/My Editor\" -n") << "My Editor" << QStringList {"-n"};
+    QTest::addRow("backslash and blank") << QByteArray("my\\ editor -x") << "my editor"
+                                         << QStringList {"-x"};
+    QTest::addRow("a comma") << QByteArray("term --geometry=80,24") << "term"
+                             << QStringList {"--geometry=80,24"};
+    QTest::addRow("a semicolon, blanks around")
+        << QByteArray(" \t term -e 'a; b'  \t") << "term" << QStringList {"-e", "a; b"};
+}
+
+void TestEditor::settingAsWritten()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, editor);
+    QFETCH(QStringList, args);
+    if (QTest::currentDataTag() == QByteArray("README: an option")
+        || QTest::currentDataTag() == QByteArray("README: a quoted path")) {
+        QFile readme(VINTORA_README);
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        QVERIFY2(readme.readAll().contains("`Editor=" + line + "`"), line.constData());
+    }
+    const bool runs = !editor.startsWith('/');
+    if (runs)
+        standIn(editor);
+    const QString folder = QFileInfo(dataPath_).path();
+    QVERIFY(writeFile(configHome + "/ZELQ/ZELQ.conf",
+                      "[Start]\nEditor=" + expand(QString::fromUtf8(line)).toUtf8() + "\n"));
+    ClockTable clocks;
+    Form1 w(clocks, folder);
+    SeenBox seen;
+    answerBox(QMessageBox::Ok, &seen);
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    if (runs) {
+        const auto given = argsOf(editor);
+        QVERIFY2(given, qPrintable(seen.text));
+        QCOMPARE(*given, args << dataPath_);
+    } else {
+        // Looked for whole, quotes and all taken as the splitting takes them.
+        QTRY_COMPARE_WITH_TIMEOUT(seen.count, 1, 5000);
+        QVERIFY2(seen.text.startsWith("The editor \"" + editor + "\" could not be started"),
+                 qPrintable(seen.text));
+    }
 }
 
 int main(int argc, char *argv[])
