@@ -26,6 +26,8 @@ run=(
 test=(
   python3 xvfb openbox xdotool x11-utils faketime
   desktop-file-utils appstream man-db mandoc lintian strace util-linux binutils
+  # a session manager of the suites' own (XSMP)
+  libsm-dev libice-dev
 )
 # The same suites under ASan and UBSan: GCC's runtimes come with g++; the symbolizer
 # makes their reports readable.

@@ -2,6 +2,7 @@
 // build/bin/zelq, on a virtual X display with a window manager (Xvfb and openbox). Each
 // case starts the program on a settings file of its own and reads the window back from
 // the X server: the frame's place and size, and the window manager's "above" state.
+#include "sessionmanager.h"
 #include "xsession.h"
 
 #include <QDir>
@@ -66,6 +67,7 @@ private slots:
     void signalEndsAsCloseBox_data();
     void signalEndsAsCloseBox();
     void signalStorm();
+    void sessionEndCommitsSettings();
     void readOnlyFolderAtShutdown_data();
     void readOnlyFolderAtShutdown();
     void cleanup();
@@ -86,6 +88,8 @@ private:
     int waitForExit(int timeoutMs = 10000);
 
     XSession &x_;
+    // SESSION_MANAGER for the program start() starts, when set.
+    QByteArray sessionManager_;
     QProcess *program_ = nullptr;
     quint32 window_ = 0;
 };
@@ -103,6 +107,8 @@ bool TestEndToEndView::start(const QByteArray &conf, QSize size)
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("TZ", "Asia/Kathmandu");
     env.insert("LC_ALL", "en_GB.UTF-8");
+    if (!sessionManager_.isEmpty())
+        env.insert("SESSION_MANAGER", QString::fromLatin1(sessionManager_));
     program_ = x_.launch(ZELQ_PATH, {}, env);
     if (!program_->waitForStarted(5000))
         return false;
@@ -346,6 +352,30 @@ void TestEndToEndView::signalStorm()
     QVERIFY2(holdsEveryKey(conf) && conf.contains("\nLarge=True\n"), conf.constData());
     QCOMPARE(QDir(QFileInfo(confPath()).path()).entryList(QDir::Files), QStringList {"ZELQ.conf"});
     qInfo() << sent << "signals sent";
+}
+
+void TestEndToEndView::sessionEndCommitsSettings()
+{
+    // At logout the session manager asks its clients to save themselves, then, unless
+    // the logout was cancelled, to die: the settings are written at the first already.
+    SessionManager manager;
+    QString error;
+    QVERIFY2(manager.listen(&error), qPrintable(error));
+    sessionManager_ = manager.address();
+    const bool started = start("[Start]\nLarge=False\n");
+    sessionManager_.clear();
+    QVERIFY(started);
+    QVERIFY2(waitFor([&] { return manager.clients() == 1; }), "the program did not register");
+    QVERIFY(keys({"ctrl+w"}));
+    QVERIFY(waitFor([&] { return frame()->size() == Single; }));
+    manager.saveYourselfForShutdown();
+    QVERIFY2(waitFor([&] { return manager.savesDone() == 1; }), "the program did not save");
+    QCOMPARE(program_->state(), QProcess::Running);
+    const QByteArray conf = readFile(confPath());
+    QVERIFY2(holdsEveryKey(conf) && conf.contains("\nLarge=True\n"), conf.constData());
+    manager.die();
+    QCOMPARE(waitForExit(), 0);
+    QVERIFY2(holdsEveryKey(readFile(confPath())), readFile(confPath()).constData());
 }
 
 void TestEndToEndView::readOnlyFolderAtShutdown_data()
