@@ -674,7 +674,7 @@ void TestEditor::settingAsWritten()
     Form1 w(clocks, folder);
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
-    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
     if (runs) {
         const auto given = argsOf(editor);
         QVERIFY2(given, qPrintable(seen.text));

@@ -4,11 +4,12 @@
 // zone is the C library's own, through TZ, or /etc/localtime replaced in a mount
 // namespace of this process. The catalogue's places are all Abidjan (UTC, no DST), so
 // the corners must show UTC whatever the local zone does.
-#include "app/clocktable.h"
+#include "clock/clocktable.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "zone/timezoneinformation.h"
 
+#include "form1access.h"
 #include "programfolder.h"
 
 #include <QApplication>
@@ -88,8 +89,8 @@ QString differences(Form1 &w, const Expected &e)
             d << QString("cell %1 ").arg(i) + show(w.ClockTime[i]) + " for " + show(e.utc);
     if (w.clocks.LocalToUtc != e.localToUtc)
         d << QString("LocalToUtc %1 for %2").arg(w.clocks.LocalToUtc).arg(e.localToUtc);
-    if (w.DST[0]->value() != e.box0)
-        d << QString("DST(0) %1 for %2").arg(w.DST[0]->value()).arg(e.box0);
+    if (ui(w).DST[0]->value() != e.box0)
+        d << QString("DST(0) %1 for %2").arg(ui(w).DST[0]->value()).arg(e.box0);
     return d.join("; ");
 }
 
@@ -213,7 +214,7 @@ void TestZoneFollow::acrossAChange()
     const TestProgramFolder folder("Abidjan,0,0\r\n");
     ClockTable clocks;
     Form1 w(clocks, folder.path());
-    w.Timer.stop(); // the test's ticks only
+    ui(w).Timer.stop(); // the test's ticks only
     QVERIFY(clocks.AutoDst);
     QCOMPARE(differences(w, expected(change - 1, before, dstBefore)), QString());
     // The tick at which the change happens shows it in every cell, and no cell shows the
@@ -221,11 +222,11 @@ void TestZoneFollow::acrossAChange()
     QVERIFY(setClock(change + 1));
     std::vector<std::unique_ptr<QSignalSpy>> texts;
     for (int i = 0; i < CellCount; ++i)
-        texts.push_back(std::make_unique<QSignalSpy>(w.HomeDigitalTime[i], &QLineEdit::textChanged));
+        texts.push_back(std::make_unique<QSignalSpy>(ui(w).HomeDigitalTime[i], &QLineEdit::textChanged));
     QCOMPARE(differences(w, expected(change + 1, after, dstAfter)), QString());
     for (int i = 0; i < CellCount; ++i)
         for (const QList<QVariant> &shown : *texts[i])
-            QCOMPARE(shown.at(0).toString(), w.HomeDigitalTime[i]->text());
+            QCOMPARE(shown.at(0).toString(), ui(w).HomeDigitalTime[i]->text());
     // And back across it, as when the clock is set back.
     QVERIFY(setClock(change - 1));
     QCOMPARE(differences(w, expected(change - 1, before, dstBefore)), QString());
@@ -247,7 +248,7 @@ void TestZoneFollow::manualModeStays()
     QVERIFY(setClock(change - 1));
     ClockTable clocks;
     Form1 w(clocks, folder.path());
-    w.Timer.stop();
+    ui(w).Timer.stop();
     QVERIFY(!clocks.AutoDst);
     w.Timer_Timer();
     QCOMPARE(clocks.LocalToUtc, -60);
@@ -255,7 +256,7 @@ void TestZoneFollow::manualModeStays()
     w.Timer_Timer();
     QCOMPARE(clocks.LocalToUtc, -60);
     QCOMPARE(clocks.UtcOffset[0].toText(), QString("60"));
-    QCOMPARE(w.DST[0]->value(), 0);
+    QCOMPARE(ui(w).DST[0]->value(), 0);
     // Local +10:00 now; the corners an hour ahead of the local time less ten hours.
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(change + 1, Qt::UTC);
     QCOMPARE(w.ClockTime[0], dateValue(utc.addSecs(600 * 60)));
@@ -304,7 +305,7 @@ void TestZoneFollow::systemZoneReplaced()
     const TestProgramFolder folder("Abidjan,0,0\r\n");
     ClockTable clocks;
     Form1 w(clocks, folder.path());
-    w.Timer.stop();
+    ui(w).Timer.stop();
     QCOMPARE(check(w, 330), QString());
 
     QVERIFY(pointLocaltimeAt("Own/Minus0345"));
