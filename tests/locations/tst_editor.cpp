@@ -106,6 +106,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> root_;
     QString bin_, dataPath_;
+    SeenBox seen_;
     QList<pid_t> started_;
 };
 
@@ -582,7 +583,9 @@ void TestEditor::windowWarns()
     QCOMPARE(w.EditorSetting, QString("failer --opt"));
 
     // The editor ends at once with an error: the click returns, the box comes after.
-    SeenBox seen;
+    // The last part arms an answer for a box that must not come; the member outlives it.
+    SeenBox &seen = seen_;
+    seen = {};
     QElapsedTimer time;
     time.start();
     QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
@@ -672,8 +675,10 @@ void TestEditor::settingAsWritten()
                       "[Start]\nEditor=" + expand(QString::fromUtf8(line)).toUtf8() + "\n"));
     ClockTable clocks;
     Form1 w(clocks, folder);
-    SeenBox seen;
-    answerBox(QMessageBox::Ok, &seen);
+    // Answered also when it comes late, after the row: the box is the test's for its run.
+    seen_ = {};
+    answerBox(QMessageBox::Ok, &seen_);
+    const SeenBox &seen = seen_;
     QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
     if (runs) {
         const auto given = argsOf(editor);
