@@ -23,7 +23,7 @@ namespace {
 
 // The keys start-up reads, each by the kind and range it reads it with: written out
 // apart from the program's table (app/startsettings.cpp), to check it against.
-enum class Kind { Flag, Whole, Number, Text };
+enum class Kind { Flag, Whole, Number, Text, OwnLine };
 using Value = std::variant<bool, std::int32_t, double, QString>;
 struct Key {
     QString name;
@@ -40,7 +40,7 @@ QList<Key> startUpKeys()
     QList<Key> k {
         {keys::AutoDst, Kind::Flag, true},         {keys::OnTop, Kind::Flag, false},
         {keys::Large, Kind::Flag, false},          {keys::Top, Kind::Whole, 0, -Edge, Edge},
-        {keys::Left, Kind::Whole, 0, -Edge, Edge}, {keys::Editor, Kind::Text, QString()},
+        {keys::Left, Kind::Whole, 0, -Edge, Edge}, {keys::Editor, Kind::OwnLine, QString()},
         {keys::Dst0, Kind::Flag, false},           {keys::Dst0Bias, Kind::Whole, 0, Min32, Max32},
         {keys::UtcOffset, Kind::Number, 0.0}};
     for (int n = 1; n <= 4; ++n) {
@@ -72,6 +72,13 @@ Value read(const SettingsStore &s, const Key &k)
     case Kind::Text:
         if (const auto v = s.text(k.name))
             return *v;
+        break;
+    case Kind::OwnLine:
+        if (const auto v = s.ownLine(k.name)) {
+            FUZZ_CHECK(!v->contains(QLatin1Char('\n')) && !v->contains(QLatin1Char('\r')),
+                       k.name + QStringLiteral(" holds a line end"));
+            return *v;
+        }
         break;
     }
     return k.absent;
