@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <QElapsedTimer>
 
@@ -68,6 +70,7 @@ private slots:
     void signalEndsAsCloseBox();
     void signalStorm();
     void sessionEndCommitsSettings();
+    void followsReplacedSystemZone();
     void readOnlyFolderAtShutdown_data();
     void readOnlyFolderAtShutdown();
     void cleanup();
@@ -376,6 +379,57 @@ void TestEndToEndView::sessionEndCommitsSettings()
     manager.die();
     QCOMPARE(waitForExit(), 0);
     QVERIFY2(holdsEveryKey(readFile(confPath())), readFile(confPath()).constData());
+}
+
+void TestEndToEndView::followsReplacedSystemZone()
+{
+    // No TZ: the program's zone is /etc/localtime, which a mount namespace of its own
+    // points at Kolkata, then, while it runs, at Caracas. In Auto mode it follows within a
+    // minute: the settings it writes at the end hold the offset of the zone it read last.
+    if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty()
+        || QStandardPaths::findExecutable("nsenter").isEmpty())
+        QSKIP("a mount namespace of the program's own needs root, unshare and nsenter");
+    const QString from = "/usr/share/zoneinfo/Asia/Kolkata";
+    const QString to = "/usr/share/zoneinfo/America/Caracas";
+    if (!QFile::exists(from) || !QFile::exists(to))
+        QSKIP("zone files missing from this machine");
+    // Twenty seconds before a whole minute, so that the minute turns while it runs.
+    const qint64 start = QDateTime(QDate(2027, 7, 1), QTime(12, 0, 40), Qt::UTC).toSecsSinceEpoch();
+    const QDateTime turned = QDateTime::fromSecsSinceEpoch(start + 30, Qt::UTC);
+    const int before = QTimeZone("Asia/Kolkata").offsetFromUtc(turned) / 60;
+    const int after = QTimeZone("America/Caracas").offsetFromUtc(turned) / 60;
+    QVERIFY(before != after);
+
+    QFile::remove(confPath());
+    QProcessEnvironment env = x_.environment();
+    env.remove("TZ");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("LC_ALL", "en_GB.UTF-8");
+    env.insert("LD_PRELOAD", FAKETIME_LIB);
+    env.insert("FAKETIME_FMT", "%s");
+    env.insert("FAKETIME", "@" + QString::number(start));
+    env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    // The start is read through the local zone; read once, it stays the instant it was.
+    env.insert("FAKETIME_CACHE_DURATION", "100000");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    program_ = x_.launch("unshare",
+                         {"--mount", "--propagation", "private", "sh", "-c",
+                          "mount --bind \"$0\" /etc/localtime && exec \"$1\"", from, ZELQ_PATH},
+                         env);
+    QVERIFY(program_->waitForStarted(5000));
+    const auto window = x_.findWindow("Vintora", 20000, program_->processId());
+    QVERIFY2(window, program_->readAllStandardError().constData());
+    QVERIFY2(sinceStart.elapsed() < 15000, "too slow a start to change the zone within its minute");
+    QVERIFY(x_.run("nsenter", {"-t", QString::number(program_->processId()), "-m", "mount",
+                               "--bind", to, "/etc/localtime"}));
+    // Past the whole minute, and the tick after it.
+    QTest::qWait(int(std::max<qint64>(0, 23000 - sinceStart.elapsed())));
+    QVERIFY(::kill(pid_t(program_->processId()), SIGTERM) == 0);
+    QCOMPARE(waitForExit(), 0);
+    const QByteArray conf = readFile(confPath());
+    QVERIFY2(conf.contains("\nAuto DST=True\n"), conf.constData());
+    QVERIFY2(conf.contains("\nUTC Offset=" + QByteArray::number(after) + "\n"), conf.constData());
 }
 
 void TestEndToEndView::readOnlyFolderAtShutdown_data()
