@@ -683,7 +683,7 @@ void TestEditor::settingAsWritten()
     if (runs) {
         const auto given = argsOf(editor);
         QVERIFY2(given, qPrintable(seen.text));
-        QCOMPARE(*given, args << dataPath_);
+        QCOMPARE(*given, args << w.DataPath << w.ZonesPath);
     } else {
         // Looked for whole, quotes and all taken as the splitting takes them.
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 1, 5000);
