@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     QObject::connect(&endSignals, &vintora::EndSignals::received, &window,
                      &vintora::Form1::endSession);
     // A session manager asks before it ends the session, which it may still cancel.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+    QObject::connect(&*app, &QGuiApplication::commitDataRequest, &window,
                      &vintora::Form1::commitSettings);
     endSignals.listen();
     window.show();
