@@ -347,12 +347,14 @@ void Form1::Form_Unload()
     Timer.stop();
     if (help_)
         help_->close();
-    QString error;
-    if (!settings_.save(settingValues(), &error))
+    QString error, notice;
+    if (!settings_.save(settingValues(), &error, &notice))
         showWarning(this, QStringLiteral("The settings could not be written to %1: %2.\n\n"
                                          "The file is left as it was; the settings of this run "
                                          "are not kept.")
                               .arg(QDir::toNativeSeparators(settings_.path()), error));
+    else if (!notice.isEmpty())
+        showWarning(this, notice);
     emit unloaded();
 }
 
