@@ -178,7 +178,12 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 }
 
 HelpWindow::HelpWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window), browser_(new HelpBrowser(this))
+    // A window of the dialog kind, since Qt marks only those transient for their parent:
+    // as a plain window the window manager put it below an On Top clock. It keeps the
+    // buttons of a window, and is not modal.
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      browser_(new HelpBrowser(this))
 {
     setWindowTitle(QStringLiteral("Vintora Help"));
     setWindowIcon(programIcon());
