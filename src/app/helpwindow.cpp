@@ -163,17 +163,20 @@ void HelpBrowser::setPage(const QString &page, const QString &root)
 
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 {
+    // Refused is an empty resource, not none: for none the document reads the file
+    // itself, wherever it is.
+    const QVariant refused = QVariant::fromValue(QByteArray());
     QString file;
     const HelpLink kind = classifyHelpLink(name, page_, root_, &file);
     if (kind != HelpLink::Page && kind != HelpLink::InPage)
-        return {};
+        return refused;
     const qint64 limit = type == QTextDocument::HtmlResource ? MaxHelpFileBytes
                                                              : MaxHelpResourceBytes;
     RegularFile read = readRegularFile(file, limit);
     if (read.kind != RegularFile::Read)
-        return {};
+        return refused;
     if (type == QTextDocument::HtmlResource && !helpPageProblem(read.bytes).isEmpty())
-        return {};
+        return refused;
     return read.bytes;
 }
 

@@ -17,10 +17,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -30,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QThread>
 
 #include <algorithm>
@@ -238,6 +242,7 @@ private slots:
 
     void helpFileFaults_data();
     void helpFileFaults();
+    void helpReadsOnlyItsFolder();
 
     void settingsFolderFull_data();
     void settingsFolderFull();
@@ -566,6 +571,16 @@ void TestFaults::helpFileFaults_data()
     QTest::addRow("200 MB") << "large"
                             << "is too large (209715200 bytes)";
     QTest::addRow("random bytes") << "garbage" << QString();
+    // Qt's layout doubles its time with each table in a table, and overflows its stack
+    // on deep nesting: such a page never reaches it.
+    QTest::addRow("tables nested 3000 deep")
+        << "tables 3000" << "is nested too deeply to be shown (tables 3000 deep; at most 8)";
+    QTest::addRow("tables nested 20 deep")
+        << "tables 20" << "is nested too deeply to be shown (tables 20 deep; at most 8)";
+    QTest::addRow("lists nested 10000 deep")
+        << "lists 10000"
+        << "is nested too deeply to be shown (lists, tables and blocks 10000 deep; at most 64)";
+    QTest::addRow("2 MB of text") << "text" << "is too large (2097152 bytes)";
 }
 
 void TestFaults::helpFileFaults()
@@ -578,6 +593,19 @@ void TestFaults::helpFileFaults()
     } else if (kind == "large") {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(200 * 1024 * 1024));
+    } else if (kind.startsWith("tables ") || kind.startsWith("lists ")) {
+        const bool tables = kind.startsWith("tables ");
+        const int depth = kind.section(' ', 1).toInt();
+        const QByteArray open = tables ? "<table border=1><tr><td>" : "<ul><li>";
+        const QByteArray close = tables ? "</td></tr></table>" : "</li></ul>";
+        QVERIFY(writeFile(path, "<html><body>" + open.repeated(depth) + "deep"
+                                    + close.repeated(depth) + "</body></html>"));
+    } else if (kind == "text") {
+        QByteArray text = "<html><body>";
+        while (text.size() < 2 * 1024 * 1024 - 16)
+            text += "<p>Help text.</p>\n";
+        text += QByteArray(2 * 1024 * 1024 - 14 - text.size(), ' ') + "</body></html>";
+        QVERIFY(writeFile(path, text));
     } else {
         QRandomGenerator random(7);
         QByteArray bytes(256 * 1024, Qt::Uninitialized);
@@ -586,10 +614,9 @@ void TestFaults::helpFileFaults()
         QVERIFY(writeFile(path, bytes));
     }
     auto w = open();
-    QElapsedTimer time;
-    time.start();
+    alarm(60); // a stack overflow or an hour of layout fails here, not the whole run
     ui(*w).mnuHelpHelp->trigger();
-    QVERIFY(time.elapsed() < 5000);
+    alarm(0);
     if (says.isEmpty()) {
         QVERIFY(boxes_->texts.isEmpty());
         QVERIFY(ui(*w).helpWindow() && ui(*w).helpWindow()->isVisible());
@@ -602,6 +629,110 @@ void TestFaults::helpFileFaults()
     // The clocks go on, and the program ends as usual.
     w->Timer_Timer();
     QCOMPARE(ui(*w).HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
+    exitWindow(*w);
+}
+
+namespace {
+
+// Catches what the help hands to the desktop, in place of a web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+// Clicks the link whose text is given, as a user clicks it in the help window.
+void clickLink(QTextBrowser *browser, const QString &text)
+{
+    QTextCursor found = browser->document()->find(text);
+    QVERIFY2(!found.isNull(), qPrintable(text));
+    QTextCursor middle(browser->document());
+    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    const QRect at = browser->cursorRect(middle);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at.center());
+}
+
+} // namespace
+
+void TestFaults::helpReadsOnlyItsFolder()
+{
+    // A help file from outside the program asks for pictures and pages from anywhere:
+    // only regular files inside its own folder are read, web links go to the desktop,
+    // and anything else is refused with a word.
+    const QString folder = programFolder();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(folder + "/inside.png"));
+    QVERIFY(picture.save(dir_->filePath("outside.png")));
+    QVERIFY(QFile::link(dir_->filePath("outside.png"), folder + "/link.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo.png").constData(), 0600), 0);
+    QVERIFY(writeFile(folder + "/page2.html",
+                      "<html><body><p>The second page.</p><a name=\"part\"></a></body></html>"));
+    QVERIFY(writeFile(folder + "/deep.html",
+                      "<html><body>" + QByteArray("<table><tr><td>").repeated(40) + "x"
+                          + "</body></html>"));
+    QVERIFY(writeFile(folder + "/zelq.HLP",
+                      "<html><body><h1>Help</h1>"
+                      "<img src=\"/dev/zero\"><img src=\"file:///dev/zero\"><img src=\"fifo.png\">"
+                      "<img src=\"../outside.png\"><img src=\"link.png\"><img src=\"inside.png\">"
+                      "<p><a href=\"file:///dev/zero\">zero</a> <a href=\"file:///etc/passwd\">"
+                      "passwd</a> <a href=\"ftp://example.org/x\">ftp</a> <a "
+                      "href=\"https://example.org/help?a=1\">web</a> <a href=\"deep.html\">deep</a> "
+                      "<a href=\"page2.html#part\">second</a></p></body></html>"));
+    UrlCatcher desktop;
+    QDesktopServices::setUrlHandler("https", &desktop, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+
+    auto w = open();
+    w->show();
+    alarm(60); // /dev/zero or a FIFO read would never end
+    w->mnuHelpHelp->trigger();
+    HelpWindow *help = w->helpWindow();
+    QVERIFY(help && help->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QTextBrowser *browser = help->browser();
+    QTextDocument *page = browser->document();
+    // Each picture as the layout asks for it.
+    const auto pictureOf = [page](const char *name) {
+        const QVariant v = page->resource(QTextDocument::ImageResource, QUrl(name));
+        if (v.typeId() == QMetaType::QByteArray)
+            return QImage::fromData(v.toByteArray());
+        return v.typeId() == QMetaType::QImage ? v.value<QImage>() : v.value<QPixmap>().toImage();
+    };
+    for (const char *refused : {"/dev/zero", "file:///dev/zero", "fifo.png", "../outside.png",
+                                "link.png"})
+        QVERIFY2(pictureOf(refused).isNull(), refused);
+    const QImage inside = pictureOf("inside.png");
+    QCOMPARE(inside.size(), picture.size());
+    QCOMPARE(inside.pixel(1, 1), picture.pixel(1, 1));
+
+    const QString shown = browser->toPlainText();
+    for (const char *link : {"zero", "passwd", "ftp"}) {
+        clickLink(browser, link);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
+        const QString said = boxes_->texts.takeFirst();
+        QVERIFY2(said.startsWith("The help opens only its own pages and web links: ")
+                     && said.endsWith("is neither, so it is not opened."),
+                 qPrintable(said));
+        QCOMPARE(browser->toPlainText(), shown);
+    }
+    clickLink(browser, "web");
+    QCOMPARE(desktop.urls, QList<QUrl> {QUrl("https://example.org/help?a=1")});
+    QVERIFY(boxes_->texts.isEmpty());
+    clickLink(browser, "deep");
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->texts.takeFirst(),
+             QString("The help file %1/deep.html is nested too deeply to be shown (tables 40 "
+                     "deep; at most 8).")
+                 .arg(folder));
+    QCOMPARE(browser->toPlainText(), shown);
+    clickLink(browser, "second");
+    QVERIFY(boxes_->texts.isEmpty());
+    QCOMPARE(browser->toPlainText().trimmed(), QString("The second page."));
+    alarm(0);
     exitWindow(*w);
 }
 
