@@ -688,8 +688,8 @@ void TestFaults::helpReadsOnlyItsFolder()
     auto w = open();
     w->show();
     alarm(60); // /dev/zero or a FIFO read would never end
-    w->mnuHelpHelp->trigger();
-    HelpWindow *help = w->helpWindow();
+    ui(*w).mnuHelpHelp->trigger();
+    HelpWindow *help = ui(*w).helpWindow();
     QVERIFY(help && help->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(help));
     QTextBrowser *browser = help->browser();
@@ -1074,9 +1074,9 @@ void TestFaults::editedWhileRunning()
                              "Location 1=Kathmandu\nOn Top=False\n";
     writeConf(start);
     auto w = open();
-    QCOMPARE(w->Combo1[0]->currentText(), QString("Kathmandu"));
-    w->Combo1[1]->setEditText("Tokyo");
-    w->mnuViewOnTop->trigger();
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Kathmandu"));
+    ui(*w).Combo1[1]->setEditText("Tokyo");
+    ui(*w).mnuViewOnTop->trigger();
 
     const QByteArray from = edit.left(edit.indexOf('>')), to = edit.mid(edit.indexOf('>') + 1);
     QByteArray edited = start;
@@ -1089,9 +1089,9 @@ void TestFaults::editedWhileRunning()
 
     QSignalSpy unloaded(w.get(), &Form1::unloaded);
     if (way == "EXIT")
-        w->Command1->click();
+        ui(*w).Command1->click();
     else if (way == "File > Exit")
-        w->mnuFileExit->trigger();
+        ui(*w).mnuFileExit->trigger();
     else
         w->close();
     QCOMPARE(unloaded.count(), 1);
@@ -1146,7 +1146,7 @@ void TestFaults::changedIntoNoSettingsFile()
     QFETCH(QString, kind);
     writeConf("[Start]\nLocation 1=Kathmandu\n");
     auto w = open();
-    w->Combo1[0]->setEditText("Tokyo");
+    ui(*w).Combo1[0]->setEditText("Tokyo");
     const QByteArray binary("\x01\x02\0[Start]\0\xff", 12);
     QVERIFY(QFile::remove(confPath()));
     if (kind == "binary")
@@ -1247,7 +1247,7 @@ void TestFaults::staleTemporariesRemoved()
 
     auto w = open();
     QCOMPARE(entries().size(), others.size() + stale.size()); // start-up removes nothing
-    w->Combo1[0]->setEditText("Tokyo");
+    ui(*w).Combo1[0]->setEditText("Tokyo");
     exitWindow(*w);
     QVERIFY(boxes_->texts.isEmpty());
     QCOMPARE(entries(), others);
