@@ -134,8 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static QTemporaryDir folder;
     static const QList<Key> own = startUpKeys();
     const QString path = folder.filePath(QStringLiteral("ZELQ.conf"));
-    QFile::remove(path);
     const QByteArray bytes = fuzz::bytesOf(data, size);
+    // Shutdown reads the file again as it is on disk: the same bytes here.
+    QFile::remove(path + QStringLiteral(".corrupt"));
+    {
+        QFile f(path);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size(),
+                   QStringLiteral("the input cannot be put on disk"));
+    }
 
     SettingsStore store = SettingsStore::fromBytes(path, bytes);
     FUZZ_CHECK(store.state() == SettingsStore::State::Loaded
@@ -154,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             written.append({k.name, textOf(first.last(), store, k)});
     }
 
+    const SettingsStore::State readAs = store.state();
     QString error;
     FUZZ_CHECK(store.save(written, &error), QStringLiteral("not saved: ") + error);
     const QByteArray saved = fileBytes(path);
@@ -163,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (qsizetype i = 0; i < own.size(); ++i)
         FUZZ_CHECK(read(back, own[i]) == first[i],
                    own[i].name + QStringLiteral(" reads back otherwise"));
-    if (store.state() == SettingsStore::State::Loaded)
+    if (readAs == SettingsStore::State::Loaded)
         FUZZ_CHECK(othersOf(saved, own) == othersOf(bytes, own),
                    QStringLiteral("entries the program does not own changed"));
     return 0;

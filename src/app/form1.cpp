@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 namespace vintora {
 namespace {
 
@@ -353,12 +355,14 @@ void Form1::Form_Unload()
 
 void Form1::writeSettings()
 {
-    QString error;
-    if (!settings_.save(settingValues(), &error))
+    QString error, notice;
+    if (!settings_.save(settingValues(), &error, &notice))
         showWarning(this, QStringLiteral("The settings could not be written to %1: %2.\n\n"
                                          "The file is left as it was; the settings of this run "
                                          "are not kept.")
                               .arg(QDir::toNativeSeparators(settings_.path()), error));
+    else if (!notice.isEmpty())
+        showWarning(this, notice);
 }
 
 void Form1::commitSettings()
@@ -379,6 +383,21 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     event->accept();
+}
+
+bool Form1::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // Another client (a window manager, xdotool windowclose) destroyed the native window:
+    // with no window left to close, the program ends as its close box ends it, once the
+    // event has been handled.
+    if (eventType == "xcb_generic_event_t") {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY
+            && reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window
+                   == xcb_window_t(internalWinId()))
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 void Form1::wireView()

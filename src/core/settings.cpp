@@ -7,6 +7,7 @@
 #include "core/rounding.h"
 #include "core/variant.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdio>
+#include <ctime>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +110,24 @@ QString userConfigFolder()
     return QDir::cleanPath(home) + QStringLiteral("/.config");
 }
 
+QString noConfigFolderReason()
+{
+    if (!userConfigFolder().isEmpty())
+        return {};
+    const QString home = qEnvironmentVariable("HOME");
+    QString reason;
+    if (home.isEmpty())
+        reason = QStringLiteral("No home folder is set (HOME is empty)");
+    else if (!QDir::isAbsolutePath(home))
+        reason = QStringLiteral("The home folder HOME=%1 is not an absolute path").arg(home);
+    else
+        reason = QStringLiteral("The home folder HOME=%1 is the root of the file system").arg(home);
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty())
+        reason += QStringLiteral(", and XDG_CONFIG_HOME=%1 is not an absolute path").arg(xdg);
+    return reason;
+}
+
 QString settingsFilePath()
 {
     const QString folder = userConfigFolder();
@@ -142,6 +164,50 @@ bool makePrivateFolders(const QString &folder)
 
 } // namespace
 
+namespace {
+
+// mkstemp's six characters are letters and digits; a name all of small letters is left
+// to the user (ZELQ.conf.backup), so the writer never gives its temporaries one.
+bool isTemporarySuffix(QStringView suffix)
+{
+    if (suffix.size() != 6)
+        return false;
+    bool word = true;
+    for (const QChar c : suffix) {
+        const char16_t u = c.unicode();
+        const bool lower = u >= 'a' && u <= 'z';
+        if (!lower && !(u >= 'A' && u <= 'Z') && !(u >= '0' && u <= '9'))
+            return false;
+        word = word && lower;
+    }
+    return !word;
+}
+
+// Where a write of path goes: where its links lead, also to a file not made yet; empty
+// for links that lead round in a loop.
+QString writeTarget(const QString &path)
+{
+    QString target = path;
+    QFileInfo info(path);
+    for (int links = 0; info.isSymLink(); ++links) {
+        if (links == 40)
+            return {};
+        target = info.symLinkTarget();
+        info = QFileInfo(target);
+    }
+    return target;
+}
+
+// The folder as a message names it: where a link leads, when it does, since that is
+// the folder that refuses.
+QString folderInWords(const QString &folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return QDir::toNativeSeparators(real.isEmpty() ? folder : real);
+}
+
+} // namespace
+
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
     // Qt's own writers report success for a file cut short (QSaveFile and QSettings both,
@@ -154,15 +220,10 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     // A linked settings file (dotfiles kept in a folder of their own) is written where
     // the link leads, so the link stays; that too when the file is not there yet. Only
     // the program's own folder is made: one that a link leads into is the user's.
-    QString target = path;
-    QFileInfo info(path);
-    for (int links = 0; info.isSymLink(); ++links) {
-        if (links == 40) {
-            errno = ELOOP;
-            return failed("it is a link that leads to no file");
-        }
-        target = info.symLinkTarget();
-        info = QFileInfo(target);
+    const QString target = writeTarget(path);
+    if (target.isEmpty()) {
+        errno = ELOOP;
+        return failed("it is a link that leads to no file");
     }
     const QString folder = QFileInfo(target).absolutePath();
     if (target != path && !QFileInfo(folder).isDir()) {
@@ -175,10 +236,23 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
             QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return failed("no new file can be made in its folder");
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = QFile::encodeName(target) + ".XXXXXX";
+        fd = ::mkstemp(temp.data());
+        if (fd < 0 || isTemporarySuffix(QString::fromLatin1(temp.right(6))))
+            break;
+        ::close(fd);
+        ::unlink(temp.constData());
+        fd = -1;
+    }
+    if (fd < 0) {
+        const int saved = errno;
+        *error = QStringLiteral("no new file can be made in the folder %1 (%2)")
+                     .arg(folderInWords(folder), QString::fromLocal8Bit(std::strerror(saved)));
+        return false;
+    }
     struct stat old {};
     const QByteArray native = QFile::encodeName(target);
     if (::stat(native.constData(), &old) == 0)
@@ -215,7 +289,9 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
         return false;
     }
     if (::rename(temp.constData(), native.constData()) != 0) {
-        failed("the new file could not take its place");
+        const int saved = errno;
+        *error = QStringLiteral("the new file could not take its place in the folder %1 (%2)")
+                     .arg(folderInWords(folder), QString::fromLocal8Bit(std::strerror(saved)));
         ::unlink(temp.constData());
         return false;
     }
@@ -228,6 +304,120 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
     }
     return true;
 }
+
+QStringList removeStaleTemporaries(const QString &path, const timespec &olderThan)
+{
+    const QString target = writeTarget(path);
+    if (target.isEmpty())
+        return {};
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QStringList removed;
+    const QDir folder(info.absolutePath());
+    const QStringList names = folder.entryList({prefix + QStringLiteral("??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !isTemporarySuffix(QStringView(name).sliced(prefix.size())))
+            continue;
+        const QByteArray native = QFile::encodeName(folder.filePath(name));
+        struct stat st {};
+        // A file the writer made: regular (never a link), one name, this user's, and
+        // left by a run before this one, never the write of another program now.
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
+            || st.st_uid != ::geteuid())
+            continue;
+        const bool older = st.st_mtim.tv_sec < olderThan.tv_sec
+                           || (st.st_mtim.tv_sec == olderThan.tv_sec
+                               && st.st_mtim.tv_nsec < olderThan.tv_nsec);
+        if (older && ::unlink(native.constData()) == 0)
+            removed.append(name);
+    }
+    return removed;
+}
+
+QString corruptKeepName(const QString &path)
+{
+    const QString first = path + QStringLiteral(".corrupt");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(first).constData(), &st) != 0)
+        return first;
+    for (int n = 1;; ++n) {
+        const QString next = first + QLatin1Char('.') + QString::number(n);
+        if (::lstat(QFile::encodeName(next).constData(), &st) != 0)
+            return next;
+    }
+}
+
+namespace {
+
+// Keeps a settings file that cannot be read under the first free name; never over one
+// kept before, also when another program keeps one at the same moment.
+bool keepCorrupt(const QString &path, QString *kept)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        *kept = corruptKeepName(path);
+        const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(*kept);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
+            == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without RENAME_NOREPLACE: the name was free a moment ago.
+        return ::rename(from.constData(), to.constData()) == 0;
+    }
+    return false;
+}
+
+// An exclusive lock on the settings folder while one program reads the file and puts
+// its new one in place, so that two programs ending at once write one after the other.
+// A lock on the folder leaves no file of its own behind. A lock that cannot be had (a
+// file system without locks, a program stopped while it holds one) is waited for a
+// while, then gone without: the file is still replaced whole.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &folder)
+    {
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        QDeadlineTimer deadline(WaitMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || deadline.hasExpired()) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            const timespec pause {0, 10 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    static constexpr int WaitMs = 10000;
+    int fd_ = -1;
+};
+
+QString corruptProblem(const QString &path, const QString &kept)
+{
+    return QStringLiteral("The settings file %1 is not a settings file this program can read "
+                          "(it holds binary data, or text that is not UTF-8).\n\nThis run "
+                          "starts with the default settings. When it ends, the file is kept "
+                          "as %2 and a new settings file is written.")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept));
+}
+
+} // namespace
 
 SettingsStore SettingsStore::load(const QString &path, const QStringList &systemPaths)
 {
@@ -270,10 +460,13 @@ SettingsStore SettingsStore::loadUserFile(const QString &path)
     s.path_ = path;
     if (path.isEmpty()) {
         s.state_ = State::NoHome;
-        s.problem_ = QStringLiteral(
-            "No home folder is set (HOME is empty), so there is no place for the settings "
-            "file. This run starts with the default settings, and its settings last only "
-            "until it ends.");
+        QString reason = noConfigFolderReason();
+        if (reason.isEmpty())
+            reason = QStringLiteral("No folder for the settings is known");
+        s.problem_ = QStringLiteral("%1, so there is no place for the settings file. This run "
+                                    "starts with the default settings, and its settings last "
+                                    "only until it ends.")
+                         .arg(reason);
         return s;
     }
     const QString where = QDir::toNativeSeparators(path);
@@ -281,6 +474,7 @@ SettingsStore SettingsStore::loadUserFile(const QString &path)
     switch (file.kind) {
     case RegularFile::Missing:
         s.state_ = State::Absent;
+        clock_gettime(CLOCK_REALTIME, &s.loadedAt_);
         return s;
     case RegularFile::NotRegular:
         s.state_ = State::Untouchable;
@@ -301,7 +495,11 @@ SettingsStore SettingsStore::loadUserFile(const QString &path)
     case RegularFile::Read:
         break;
     }
-    return fromBytes(path, file.bytes);
+    s = fromBytes(path, file.bytes);
+    clock_gettime(CLOCK_REALTIME, &s.loadedAt_);
+    if (s.state_ == State::Corrupt)
+        s.problem_ = corruptProblem(path, corruptKeepName(path));
+    return s;
 }
 
 SettingsStore SettingsStore::fromBytes(const QString &path, const QByteArray &bytes)
@@ -313,12 +511,7 @@ SettingsStore SettingsStore::fromBytes(const QString &path, const QByteArray &by
     IniText ini = isText ? readIniText(bytes) : IniText();
     if (!isText || !ini.wellFormed) {
         s.state_ = State::Corrupt;
-        s.problem_ =
-            QStringLiteral("The settings file %1 is not a settings file this program can read "
-                           "(it holds binary data, or text that is not UTF-8).\n\nThis run "
-                           "starts with the default settings. When it ends, the file is kept "
-                           "as %2 and a new settings file is written.")
-                .arg(where, QDir::toNativeSeparators(path + QStringLiteral(".corrupt")));
+        s.problem_ = corruptProblem(path, path + QStringLiteral(".corrupt"));
         return s;
     }
     s.bytes_ = bytes;
@@ -393,19 +586,59 @@ std::optional<double> SettingsStore::number(const QString &key) const
     return t ? numberFromText(*t) : std::nullopt;
 }
 
-bool SettingsStore::save(const QList<std::pair<QString, QString>> &values, QString *error)
+bool SettingsStore::save(const QList<std::pair<QString, QString>> &values, QString *error,
+                         QString *notice)
 {
     if (state_ == State::NoHome || state_ == State::Untouchable)
         return true;
-    if (state_ == State::Corrupt) {
-        const QString kept = path_ + QStringLiteral(".corrupt");
-        QFile::remove(kept);
-        if (QFile::exists(path_) && !QFile::rename(path_, kept)) {
-            *error = QStringLiteral("it could not be kept as %1 first")
-                         .arg(QDir::toNativeSeparators(kept));
-            return false;
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!makePrivateFolders(folder)) {
+        *error =
+            QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    const FolderLock lock(folder);
+    removeStaleTemporaries(path_, loadedAt_);
+
+    // The file as it is now, not as start-up read it: a line the user added or changed
+    // while the program ran is theirs to keep.
+    const RegularFile now = readRegularFile(path_, MaxSettingsFileBytes);
+    switch (now.kind) {
+    case RegularFile::Missing:
+        bytes_.clear();
+        ini_ = IniText();
+        break;
+    case RegularFile::NotRegular:
+    case RegularFile::TooLarge:
+    case RegularFile::Failed:
+        *error = QStringLiteral("it %1 now, so it is left as it is").arg(regularFileError(now));
+        return false;
+    case RegularFile::Read: {
+        SettingsStore current = fromBytes(path_, now.bytes);
+        if (current.state_ == State::Corrupt) {
+            QString kept;
+            if (!keepCorrupt(path_, &kept)) {
+                *error = QStringLiteral("it could not be kept as %1 first")
+                             .arg(QDir::toNativeSeparators(kept));
+                return false;
+            }
+            // Start-up said so already when it found the file so; else it changed meanwhile.
+            if (state_ != State::Corrupt && notice)
+                *notice = QStringLiteral("The settings file %1 was changed while the program "
+                                         "ran into something that is not a settings file this "
+                                         "program can read. It is kept as %2, and a new "
+                                         "settings file is written.")
+                              .arg(QDir::toNativeSeparators(path_),
+                                   QDir::toNativeSeparators(kept));
+            bytes_.clear();
+            ini_ = IniText();
+            state_ = State::Absent;
+        } else {
+            bytes_ = now.bytes;
+            ini_ = std::move(current.ini_);
         }
-        state_ = State::Absent;
+        break;
+    }
     }
     QList<QString> names;
     QList<QByteArray> lines;

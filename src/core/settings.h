@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -60,6 +61,8 @@ std::optional<double> numberFromText(const QString &text);
 // absolute path, else $HOME/.config; empty when neither is usable (no home, or a home
 // at the root of the file system, where nothing is to be written).
 QString userConfigFolder();
+// Why userConfigFolder() is empty, in words that name what HOME holds; empty when it is not.
+QString noConfigFolderReason();
 // userConfigFolder()/ZELQ/ZELQ.conf, or empty.
 QString settingsFilePath();
 // The system-wide settings files, most important first: ZELQ/ZELQ.conf in each folder
@@ -69,6 +72,15 @@ QStringList systemSettingsFilePaths();
 // Writes bytes to path all or nothing: a temporary file beside it, synced to disk and
 // renamed over it once complete. On failure the file is as it was and error says why.
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error);
+
+// The temporary files that writes of path cut off by a kill have left beside it (the
+// name writeFileWhole gives them, a regular file of this user's alone, last changed
+// before olderThan), removed. Returns the names removed.
+QStringList removeStaleTemporaries(const QString &path, const timespec &olderThan);
+
+// The name a settings file that cannot be read is kept under: path.corrupt, or when
+// that is taken (an earlier one kept), path.corrupt.1, .2 and on.
+QString corruptKeepName(const QString &path);
 
 class SettingsStore {
 public:
@@ -112,10 +124,15 @@ public:
     std::optional<QString> ownLine(const QString &key) const;
 
     // Writes values (keys of the "Start" section with their texts, in the order given)
-    // and every entry the program does not own, as read. False with the reason in error
-    // when the file could not be written; it then stays as it was. A store that must
-    // not be written returns true and writes nothing.
-    bool save(const QList<std::pair<QString, QString>> &values, QString *error);
+    // into the file as it is on disk now: every line the program does not own stays as
+    // it is there, also one added or changed while the program ran. The file is read
+    // again and written under a lock on its folder, so two programs that end at once
+    // write one after the other. False with the reason in error when the file could not
+    // be written; it then stays as it was. A store that must not be written returns true
+    // and writes nothing. When the file had become something that is no settings file,
+    // it is kept aside, a new one written, and notice says so.
+    bool save(const QList<std::pair<QString, QString>> &values, QString *error,
+              QString *notice = nullptr);
 
 private:
     State state_ = State::Absent;
@@ -128,6 +145,8 @@ private:
     QByteArray bytes_; // the file as read, rewritten around the program's own keys
     IniText ini_;
     QList<IniText> system_; // the system-wide files' texts, most important first
+    // When the store was read: temporary files older than this are no write of this run's.
+    timespec loadedAt_ {};
 };
 
 } // namespace vintora

@@ -22,6 +22,7 @@ struct RawField {
     QByteArrayView bytes;
     int line = 0;               // the line it starts on
     bool unclosedQuote = false; // opened with a double quote that the file never closes
+    bool blankLine = false;     // a line of nothing but blanks, read as an empty field
 };
 
 // Sequential reading of fields over the file's bytes. The separators are ASCII, and
@@ -37,7 +38,7 @@ public:
         while (contentEnd_ > 0 && (isBlank(s_[contentEnd_ - 1]) || isLineEnd(s_[contentEnd_ - 1])))
             --contentEnd_;
         if (s_.startsWith("\xEF\xBB\xBF"))
-            pos_ = 3;
+            pos_ = bomEnd_ = 3;
     }
 
     int line() const { return line_; }
@@ -48,12 +49,14 @@ public:
     // The next field; false when the file ends before it.
     bool next(RawField &f)
     {
+        const bool atLineStart = pos_ == bomEnd_ || isLineEnd(s_[pos_ - 1]);
         while (pos_ < s_.size() && isBlank(s_[pos_]))
             ++pos_;
         if (pos_ >= s_.size())
             return false;
         f.line = line_;
         f.unclosedQuote = false;
+        f.blankLine = false;
         if (s_[pos_] == '"') {
             const qsizetype start = ++pos_;
             while (pos_ < s_.size() && s_[pos_] != '"')
@@ -73,6 +76,7 @@ public:
             while (end > start && isBlank(s_[end - 1]))
                 --end;
             f.bytes = s_.sliced(start, end - start);
+            f.blankLine = atLineStart && start == pos_ && (pos_ == s_.size() || isLineEnd(s_[pos_]));
         }
         if (pos_ < s_.size())
             stepOver(); // the separator: a comma or one line end
@@ -96,6 +100,7 @@ private:
     QByteArrayView s_;
     qsizetype pos_ = 0;
     qsizetype contentEnd_ = 0;
+    qsizetype bomEnd_ = 0;
     int line_ = 1;
 };
 
@@ -207,10 +212,23 @@ ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now)
     QList<Variant> offsets, dsts;
     RawField fields[3];
     int records = 0;
+    int runLine = 0, runLength = 0;
     while (!reader.onlyBlanksLeft()) {
         int found = 0;
         while (found < 3 && reader.next(fields[found]))
             ++found;
+        for (int i = 0; i < found; ++i) {
+            if (!fields[i].blankLine) {
+                runLength = 0;
+                continue;
+            }
+            if (runLength++ == 0)
+                runLine = fields[i].line;
+            if (runLength > report.blankRunLength) {
+                report.blankRunLength = runLength;
+                report.blankRunLine = runLine;
+            }
+        }
         ++records;
         if (records > MaxLocations)
             continue; // counted for the warning only, never decoded
@@ -304,6 +322,14 @@ QString dataFileWarning(const QString &path, const QString &readError, const Dat
                        : QStringLiteral("It holds more than %1 records: the last %2 were left out.")
                              .arg(MaxLocations)
                              .arg(report.leftOut));
+    // Three blank lines are a record of three empty fields: say so, or the count of
+    // records makes no sense to one who sees mostly blank lines.
+    if (report.leftOut > 0 && report.blankRunLength >= 3)
+        points.last() += QStringLiteral(
+                             " A blank line counts as an empty field, so every three make a "
+                             "record: the %1 blank lines from line %2 on were read as records.")
+                             .arg(report.blankRunLength)
+                             .arg(report.blankRunLine);
     // A quote left open ends the file inside its field, so a name or an offset so opened
     // is also why the last record is incomplete: one point says both.
     const bool quoteEndsRecord = report.openQuoteLine > 0 && report.openQuoteField < 2;

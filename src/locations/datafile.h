@@ -22,6 +22,11 @@ struct DataFileReport {
     bool notText = false; // NUL bytes: binary data or UTF-16, nothing loaded
     int incompleteLine = 0; // the line where an incomplete last record begins
     int leftOut = 0; // records beyond MaxLocations, not loaded
+    // The longest run of blank lines inside the records, each read as an empty field: the
+    // line it begins on and how many lines it holds; a file of blank lines goes past the
+    // limit of records by them.
+    int blankRunLine = 0;
+    int blankRunLength = 0;
     QList<int> badNumberLines; // lines with an offset or DST change that is no usable number
     QList<int> longNameLines;  // lines of names beyond MaxNameLength, which no picker can hold
     // A double quote never closed, which made the rest of the file one field: the line

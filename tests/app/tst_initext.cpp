@@ -43,6 +43,12 @@ QMap<QString, QString> ourReading(const QByteArray &bytes)
     return out;
 }
 
+bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestIniText : public QObject {
@@ -112,7 +118,8 @@ void TestIniText::typedValuesAreNotDecoded()
         "Kept=@Variant(\\0\\0\\0\\x7f\\xff\\xff\\xff\\xff)\n";
     QTemporaryDir dir;
     const QString path = dir.filePath("ZELQ.conf");
-    SettingsStore store = SettingsStore::fromBytes(path, text);
+    QVERIFY(putFile(path, text));
+    SettingsStore store = SettingsStore::load(path);
     QCOMPARE(store.state(), SettingsStore::State::Loaded);
     QCOMPARE(store.wholeNumber(keys::Top, -100000, 100000), std::nullopt);
     QCOMPARE(store.text(keys::Left), std::nullopt);
@@ -181,7 +188,8 @@ void TestIniText::openQuoteSwallowsNothing()
     QFETCH(QByteArray, before);
     QTemporaryDir dir;
     const QString path = dir.filePath("ZELQ.conf");
-    SettingsStore store = SettingsStore::fromBytes(path, before);
+    QVERIFY(putFile(path, before));
+    SettingsStore store = SettingsStore::load(path);
     QString error;
     QVERIFY2(store.save({{keys::Top, "0"}, {keys::Left, "15"}}, &error), qPrintable(error));
     QFile f(path);

@@ -228,6 +228,7 @@ private slots:
     void notARegularFile();
     void unreadableFileKeptAsCorrupt_data();
     void unreadableFileKeptAsCorrupt();
+    void noHome_data();
     void noHome();
 
     void singleFullTwice();
@@ -821,13 +822,17 @@ void TestSettings::strayEntriesDoNotStopSaving()
 void TestSettings::unwritableAtShutdown_data()
 {
     QTest::addColumn<bool>("fullDisk");
-    QTest::addRow("read-only folder") << false;
-    QTest::addRow("disk full") << true;
+    QTest::addColumn<bool>("link"); // ZELQ.conf a link to the file in the refusing folder
+    QTest::addRow("read-only folder") << false << false;
+    QTest::addRow("link into a read-only folder") << false << true;
+    QTest::addRow("disk full") << true << false;
 }
 
 void TestSettings::unwritableAtShutdown()
 {
     QFETCH(bool, fullDisk);
+    QFETCH(bool, link);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
     // An "Editor" long enough that the new file cannot be written before the limit.
     const QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nEditor=vi "
                            + QByteArray(4096, 'x') + "\n";
@@ -847,12 +852,21 @@ void TestSettings::unwritableAtShutdown()
         env.insert("VINTORA_AS_OTHER_USER", "1");
         env.insert("HOME", "/nonexistent");
         env.insert("XDG_CACHE_HOME", cache.path());
-        runChild("unwritableAtShutdown:read-only folder", env,
+        runChild("unwritableAtShutdown:" + tag, env,
                  {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         return;
     }
-    writeConf(old);
-    const QString folder = QFileInfo(confPath()).path();
+    const QString real = link ? dir_.filePath("elsewhere/ZELQ.conf") : confPath();
+    QVERIFY(QDir().mkpath(QFileInfo(real).path()));
+    {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+    }
+    if (link) {
+        QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+        QVERIFY(QFile::link(real, confPath()));
+    }
+    const QString folder = QFileInfo(real).path();
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
     ui(w).Combo1[0]->setEditText("Greenwich");
@@ -877,6 +891,10 @@ void TestSettings::unwritableAtShutdown()
     QCOMPARE(seen.title, QString("Vintora"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QVERIFY2(seen.text.contains(confPath()), qPrintable(seen.text));
+    // The folder that refused is named, not only the link that led there.
+    if (!fullDisk)
+        QVERIFY2(seen.text.contains("no new file can be made in the folder " + folder + " ("),
+                 qPrintable(seen.text));
     QVERIFY(!w.isVisible()); // the program still ends
     QCOMPARE(readConf(), old);
     // No half-written file is left beside it.
@@ -1250,13 +1268,43 @@ void TestSettings::unreadableFileKeptAsCorrupt()
     QCOMPARE(seen.count, 1);
 }
 
+void TestSettings::noHome_data()
+{
+    QTest::addColumn<QByteArray>("home"); // "-": not set
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("no HOME") << QByteArray("-") << QByteArray("-")
+                             << "No home folder is set (HOME is empty), so there is no place";
+    QTest::addRow("empty HOME") << QByteArray("") << QByteArray("-")
+                                << "No home folder is set (HOME is empty), so there is no place";
+    QTest::addRow("relative HOME")
+        << QByteArray("relative") << QByteArray("-")
+        << "The home folder HOME=relative is not an absolute path, so there is no place";
+    QTest::addRow("HOME at the root")
+        << QByteArray("/") << QByteArray("-")
+        << "The home folder HOME=/ is the root of the file system, so there is no place";
+    QTest::addRow("relative XDG_CONFIG_HOME too")
+        << QByteArray("/") << QByteArray("conf")
+        << "The home folder HOME=/ is the root of the file system, and XDG_CONFIG_HOME=conf is "
+           "not an absolute path, so there is no place";
+}
+
 void TestSettings::noHome()
 {
-    const QByteArray home = qgetenv("HOME");
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, xdg);
+    QFETCH(QString, says);
+    const QByteArray oldHome = qgetenv("HOME");
     const bool rootConfigExisted = QFileInfo::exists("/.config/ZELQ");
-    qunsetenv("HOME");
-    qunsetenv("XDG_CONFIG_HOME");
-    const auto restore = qScopeGuard([home] { qputenv("HOME", home); });
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (value == "-")
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("HOME", home);
+    set("XDG_CONFIG_HOME", xdg);
+    const auto restore = qScopeGuard([oldHome] { qputenv("HOME", oldHome); });
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
     {
@@ -1267,7 +1315,8 @@ void TestSettings::noHome()
         exitWindow(w);
     }
     QCOMPARE(seen.count, 1);
-    QVERIFY2(seen.text.contains("HOME"), qPrintable(seen.text));
+    QVERIFY2(seen.text.startsWith(says), qPrintable(seen.text));
+    QVERIFY(!QFileInfo::exists("relative"));
     if (!rootConfigExisted)
         QVERIFY(!QFileInfo::exists("/.config/ZELQ"));
     QVERIFY(!QFileInfo::exists("/ZELQ"));

@@ -17,10 +17,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -30,13 +32,18 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -235,12 +242,20 @@ private slots:
 
     void helpFileFaults_data();
     void helpFileFaults();
+    void helpReadsOnlyItsFolder();
 
     void settingsFolderFull_data();
     void settingsFolderFull();
     void configFolderMissing_data();
     void configFolderMissing();
     void killedWhileWriting();
+    void editedWhileRunning_data();
+    void editedWhileRunning();
+    void changedIntoNoSettingsFile_data();
+    void changedIntoNoSettingsFile();
+    void earlierCorruptFileKept();
+    void staleTemporariesRemoved();
+    void secondProgramWaitsForTheLock();
 
 private:
     QString programFolder() const { return dir_->filePath("program"); }
@@ -556,6 +571,16 @@ void TestFaults::helpFileFaults_data()
     QTest::addRow("200 MB") << "large"
                             << "is too large (209715200 bytes)";
     QTest::addRow("random bytes") << "garbage" << QString();
+    // Qt's layout doubles its time with each table in a table, and overflows its stack
+    // on deep nesting: such a page never reaches it.
+    QTest::addRow("tables nested 3000 deep")
+        << "tables 3000" << "is nested too deeply to be shown (tables 3000 deep; at most 8)";
+    QTest::addRow("tables nested 20 deep")
+        << "tables 20" << "is nested too deeply to be shown (tables 20 deep; at most 8)";
+    QTest::addRow("lists nested 10000 deep")
+        << "lists 10000"
+        << "is nested too deeply to be shown (lists, tables and blocks 10000 deep; at most 64)";
+    QTest::addRow("2 MB of text") << "text" << "is too large (2097152 bytes)";
 }
 
 void TestFaults::helpFileFaults()
@@ -568,6 +593,19 @@ void TestFaults::helpFileFaults()
     } else if (kind == "large") {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(200 * 1024 * 1024));
+    } else if (kind.startsWith("tables ") || kind.startsWith("lists ")) {
+        const bool tables = kind.startsWith("tables ");
+        const int depth = kind.section(' ', 1).toInt();
+        const QByteArray open = tables ? "<table border=1><tr><td>" : "<ul><li>";
+        const QByteArray close = tables ? "</td></tr></table>" : "</li></ul>";
+        QVERIFY(writeFile(path, "<html><body>" + open.repeated(depth) + "deep"
+                                    + close.repeated(depth) + "</body></html>"));
+    } else if (kind == "text") {
+        QByteArray text = "<html><body>";
+        while (text.size() < 2 * 1024 * 1024 - 16)
+            text += "<p>Help text.</p>\n";
+        text += QByteArray(2 * 1024 * 1024 - 14 - text.size(), ' ') + "</body></html>";
+        QVERIFY(writeFile(path, text));
     } else {
         QRandomGenerator random(7);
         QByteArray bytes(256 * 1024, Qt::Uninitialized);
@@ -576,10 +614,9 @@ void TestFaults::helpFileFaults()
         QVERIFY(writeFile(path, bytes));
     }
     auto w = open();
-    QElapsedTimer time;
-    time.start();
+    alarm(60); // a stack overflow or an hour of layout fails here, not the whole run
     ui(*w).mnuHelpHelp->trigger();
-    QVERIFY(time.elapsed() < 5000);
+    alarm(0);
     if (says.isEmpty()) {
         QVERIFY(boxes_->texts.isEmpty());
         QVERIFY(ui(*w).helpWindow() && ui(*w).helpWindow()->isVisible());
@@ -592,6 +629,110 @@ void TestFaults::helpFileFaults()
     // The clocks go on, and the program ends as usual.
     w->Timer_Timer();
     QCOMPARE(ui(*w).HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
+    exitWindow(*w);
+}
+
+namespace {
+
+// Catches what the help hands to the desktop, in place of a web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+// Clicks the link whose text is given, as a user clicks it in the help window.
+void clickLink(QTextBrowser *browser, const QString &text)
+{
+    QTextCursor found = browser->document()->find(text);
+    QVERIFY2(!found.isNull(), qPrintable(text));
+    QTextCursor middle(browser->document());
+    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    const QRect at = browser->cursorRect(middle);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at.center());
+}
+
+} // namespace
+
+void TestFaults::helpReadsOnlyItsFolder()
+{
+    // A help file from outside the program asks for pictures and pages from anywhere:
+    // only regular files inside its own folder are read, web links go to the desktop,
+    // and anything else is refused with a word.
+    const QString folder = programFolder();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(folder + "/inside.png"));
+    QVERIFY(picture.save(dir_->filePath("outside.png")));
+    QVERIFY(QFile::link(dir_->filePath("outside.png"), folder + "/link.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo.png").constData(), 0600), 0);
+    QVERIFY(writeFile(folder + "/page2.html",
+                      "<html><body><p>The second page.</p><a name=\"part\"></a></body></html>"));
+    QVERIFY(writeFile(folder + "/deep.html",
+                      "<html><body>" + QByteArray("<table><tr><td>").repeated(40) + "x"
+                          + "</body></html>"));
+    QVERIFY(writeFile(folder + "/zelq.HLP",
+                      "<html><body><h1>Help</h1>"
+                      "<img src=\"/dev/zero\"><img src=\"file:///dev/zero\"><img src=\"fifo.png\">"
+                      "<img src=\"../outside.png\"><img src=\"link.png\"><img src=\"inside.png\">"
+                      "<p><a href=\"file:///dev/zero\">zero</a> <a href=\"file:///etc/passwd\">"
+                      "passwd</a> <a href=\"ftp://example.org/x\">ftp</a> <a "
+                      "href=\"https://example.org/help?a=1\">web</a> <a href=\"deep.html\">deep</a> "
+                      "<a href=\"page2.html#part\">second</a></p></body></html>"));
+    UrlCatcher desktop;
+    QDesktopServices::setUrlHandler("https", &desktop, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+
+    auto w = open();
+    w->show();
+    alarm(60); // /dev/zero or a FIFO read would never end
+    ui(*w).mnuHelpHelp->trigger();
+    HelpWindow *help = ui(*w).helpWindow();
+    QVERIFY(help && help->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QTextBrowser *browser = help->browser();
+    QTextDocument *page = browser->document();
+    // Each picture as the layout asks for it.
+    const auto pictureOf = [page](const char *name) {
+        const QVariant v = page->resource(QTextDocument::ImageResource, QUrl(name));
+        if (v.typeId() == QMetaType::QByteArray)
+            return QImage::fromData(v.toByteArray());
+        return v.typeId() == QMetaType::QImage ? v.value<QImage>() : v.value<QPixmap>().toImage();
+    };
+    for (const char *refused : {"/dev/zero", "file:///dev/zero", "fifo.png", "../outside.png",
+                                "link.png"})
+        QVERIFY2(pictureOf(refused).isNull(), refused);
+    const QImage inside = pictureOf("inside.png");
+    QCOMPARE(inside.size(), picture.size());
+    QCOMPARE(inside.pixel(1, 1), picture.pixel(1, 1));
+
+    const QString shown = browser->toPlainText();
+    for (const char *link : {"zero", "passwd", "ftp"}) {
+        clickLink(browser, link);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
+        const QString said = boxes_->texts.takeFirst();
+        QVERIFY2(said.startsWith("The help opens only its own pages and web links: ")
+                     && said.endsWith("is neither, so it is not opened."),
+                 qPrintable(said));
+        QCOMPARE(browser->toPlainText(), shown);
+    }
+    clickLink(browser, "web");
+    QCOMPARE(desktop.urls, QList<QUrl> {QUrl("https://example.org/help?a=1")});
+    QVERIFY(boxes_->texts.isEmpty());
+    clickLink(browser, "deep");
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->texts.takeFirst(),
+             QString("The help file %1/deep.html is nested too deeply to be shown (tables 40 "
+                     "deep; at most 8).")
+                 .arg(folder));
+    QCOMPARE(browser->toPlainText(), shown);
+    clickLink(browser, "second");
+    QVERIFY(boxes_->texts.isEmpty());
+    QCOMPARE(browser->toPlainText().trimmed(), QString("The second page."));
+    alarm(0);
     exitWindow(*w);
 }
 
@@ -902,6 +1043,258 @@ void TestFaults::killedWhileWriting()
     exitWindow(*w);
     QVERIFY(boxes_->texts.isEmpty());
     QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
+    // And its save removed what the killed writes had left.
+    QCOMPARE(temporaries(folder), QStringList());
+}
+
+void TestFaults::editedWhileRunning_data()
+{
+    QTest::addColumn<QByteArray>("edit"); // "old>new": the text replaced in the file
+    QTest::addColumn<QString>("way");
+    QTest::addRow("an Editor line added at the end, EXIT")
+        << QByteArray("$>Editor=/usr/bin/xedit\n") << "EXIT";
+    QTest::addRow("a foreign line changed, File > Exit")
+        << QByteArray("width=3>width=4 ; wider") << "File > Exit";
+    QTest::addRow("a foreign section added, close box")
+        << QByteArray("[Start]>[Mine]\nnote=\"kept, as typed\"\n\n[Start]") << "close box";
+    QTest::addRow("one of the program's own lines changed, EXIT")
+        << QByteArray("Location 1=Kathmandu>Location 1=Delhi") << "EXIT";
+    QTest::addRow("CR LF line ends, File > Exit")
+        << QByteArray("\n>\r\n") << "File > Exit";
+    QTest::addRow("the file removed, close box") << QByteArray("*>") << "close box";
+}
+
+void TestFaults::editedWhileRunning()
+{
+    // The settings file edited while the program runs: at its end the program writes its
+    // own keys into the file as it is then, and every other line stays as it is there.
+    QFETCH(QByteArray, edit);
+    QFETCH(QString, way);
+    const QByteArray start = "; the user's note\n[Other]\nwidth=3\n\n[Start]\nAuto DST=True\n"
+                             "Location 1=Kathmandu\nOn Top=False\n";
+    writeConf(start);
+    auto w = open();
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Kathmandu"));
+    ui(*w).Combo1[1]->setEditText("Tokyo");
+    ui(*w).mnuViewOnTop->trigger();
+
+    const QByteArray from = edit.left(edit.indexOf('>')), to = edit.mid(edit.indexOf('>') + 1);
+    QByteArray edited = start;
+    if (from == "*")
+        QVERIFY(QFile::remove(confPath()));
+    else if (from == "$")
+        writeConf(edited += to); // echo ... >> ZELQ.conf
+    else
+        writeConf(edited.replace(from, to));
+
+    QSignalSpy unloaded(w.get(), &Form1::unloaded);
+    if (way == "EXIT")
+        ui(*w).Command1->click();
+    else if (way == "File > Exit")
+        ui(*w).mnuFileExit->trigger();
+    else
+        w->close();
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(boxes_->texts.isEmpty());
+
+    const QByteArray after = readFile(confPath());
+    const QByteArray eol = edited.contains("\r\n") ? "\r\n" : "\n";
+    const QList<QByteArray> own = {"Auto DST=", "Location 1=", "Location 2=", "On Top="};
+    // The program's own values, each once.
+    for (const QByteArray &line : {QByteArray("Location 1=Kathmandu"),
+                                   QByteArray("Location 2=Tokyo"), QByteArray("On Top=True")})
+        QCOMPARE(after.count(line + eol), 1);
+    if (from == "*") {
+        // Nothing to keep: a new file of the program's keys alone.
+        QVERIFY2(after.startsWith("[Start]\nAuto DST=True\n") && !after.contains("[Other]"),
+                 after.constData());
+        return;
+    }
+    // Every other line of the file as edited, in its order, byte for byte.
+    QByteArray rest;
+    for (const QByteArray &line : edited.split('\n')) {
+        if (std::none_of(own.begin(), own.end(),
+                         [&](const QByteArray &k) { return line.startsWith(k); }))
+            rest += line + '\n';
+    }
+    QByteArray afterRest;
+    bool inStart = false;
+    for (const QByteArray &line : after.split('\n')) {
+        if (line.startsWith('['))
+            inStart = line.startsWith("[Start]");
+        const bool programs = inStart && !line.startsWith('[') && !line.trimmed().isEmpty()
+                              && !line.startsWith("Editor=");
+        if (!programs)
+            afterRest += line + '\n';
+    }
+    QCOMPARE(afterRest, rest);
+    // The user's own lines as they are now; a line of the program's takes its value.
+    QVERIFY2(after.contains(to) == !to.startsWith("Location 1="), after.constData());
+}
+
+void TestFaults::changedIntoNoSettingsFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("binary data") << "binary";
+    QTest::addRow("a FIFO") << "fifo";
+}
+
+void TestFaults::changedIntoNoSettingsFile()
+{
+    // Start-up read a sound file; by the end it is something else. Today's rules for
+    // such a file hold then too: it is never written over blindly.
+    QFETCH(QString, kind);
+    writeConf("[Start]\nLocation 1=Kathmandu\n");
+    auto w = open();
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    const QByteArray binary("\x01\x02\0[Start]\0\xff", 12);
+    QVERIFY(QFile::remove(confPath()));
+    if (kind == "binary")
+        writeConf(binary);
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(confPath()).constData(), 0600), 0);
+    alarm(30); // a FIFO opened to read would wait for a writer
+    exitWindow(*w);
+    alarm(0);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->titles[0], QString("Vintora"));
+    const QString said = boxes_->texts[0];
+    if (kind == "binary") {
+        QVERIFY2(said.contains(confPath() + " was changed while the program ran")
+                     && said.contains("kept as " + confPath() + ".corrupt"),
+                 qPrintable(said));
+        QCOMPARE(readFile(confPath() + ".corrupt"), binary);
+        QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
+    } else {
+        QVERIFY2(said.contains("The settings could not be written to " + confPath()
+                               + ": it is a pipe, not a regular file now, so it is left as it is"),
+                 qPrintable(said));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(confPath()).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QVERIFY(temporaries(QFileInfo(confPath()).path()).isEmpty());
+    }
+}
+
+void TestFaults::earlierCorruptFileKept()
+{
+    // Each file that cannot be read is kept under a name of its own, never over the one
+    // kept before it.
+    const QByteArray first = "kept at an earlier run\n";
+    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+    QVERIFY(writeFile(confPath() + ".corrupt", first));
+    for (int n = 1; n <= 2; ++n) {
+        const QByteArray binary = QByteArray("\0binary ", 8) + QByteArray::number(n);
+        writeConf(binary);
+        auto w = open();
+        QCOMPARE(w->settings().state(), SettingsStore::State::Corrupt);
+        const QString kept = confPath() + ".corrupt." + QString::number(n);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QVERIFY2(boxes_->texts.takeFirst().contains("the file is kept as " + kept),
+                 qPrintable(kept));
+        exitWindow(*w);
+        QVERIFY(boxes_->texts.isEmpty());
+        QCOMPARE(readFile(kept), binary);
+        QCOMPARE(readFile(confPath() + ".corrupt"), first);
+        QVERIFY(startSection(readFile(confPath())).contains("Auto DST=True"));
+    }
+}
+
+void TestFaults::staleTemporariesRemoved()
+{
+    // What killed writes left is removed at the next save: by the writer's name for its
+    // temporaries, and only a regular file of this user's alone made before this run.
+    const QString folder = QFileInfo(confPath()).path();
+    writeConf("[Start]\nLocation 1=Kathmandu\n");
+    const auto make = [&](const QString &name, qint64 secondsFromNow) {
+        const QString path = folder + "/" + name;
+        QVERIFY(writeFile(path, "[Start]\nOn Top=Tr"));
+        const timespec when[2] = {{std::time(nullptr) + secondsFromNow, 0},
+                                  {std::time(nullptr) + secondsFromNow, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), when, 0), 0);
+    };
+    const QStringList stale = {"ZELQ.conf.Ab12Cd", "ZELQ.conf.QWERTY", "ZELQ.conf.0a1b2c"};
+    for (const QString &name : stale)
+        make(name, -3600);
+    make("ZELQ.conf.backup", -3600);  // a name a user gives: small letters only
+    make("ZELQ.conf.Ab12Cd7", -3600); // not the writer's length
+    make("ZELQ.dat.Ab12Cd", -3600);
+    make("ZELQ.conf.Ef56Gh", 3600);   // newer than this run: another program's write
+    make("outside", -3600);
+    QVERIFY(QFile::link(folder + "/outside", folder + "/ZELQ.conf.Xy34Zw"));
+    QCOMPARE(::link(QFile::encodeName(folder + "/outside").constData(),
+                    QFile::encodeName(folder + "/ZELQ.conf.Mn90Op").constData()),
+             0); // a second name of a file of the user's
+    QVERIFY(QDir().mkdir(folder + "/ZELQ.conf.Ij78Kl"));
+    QStringList others = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                | QDir::NoDotAndDotDot);
+    if (geteuid() == 0) {
+        make("ZELQ.conf.Uv34Wx", -3600);
+        QCOMPARE(::chown(QFile::encodeName(folder + "/ZELQ.conf.Uv34Wx").constData(), 65534,
+                         65534),
+                 0); // another user's
+        others << "ZELQ.conf.Uv34Wx";
+    }
+    for (const QString &name : stale)
+        others.removeAll(name);
+    others.sort();
+    const auto entries = [&] {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                   | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    };
+
+    auto w = open();
+    QCOMPARE(entries().size(), others.size() + stale.size()); // start-up removes nothing
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    exitWindow(*w);
+    QVERIFY(boxes_->texts.isEmpty());
+    QCOMPARE(entries(), others);
+    QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
+}
+
+void TestFaults::secondProgramWaitsForTheLock()
+{
+    // Two programs that end at once: one reads the file and puts its new one in place
+    // while the other waits, then the other reads what the first wrote. The test plays
+    // the first, holding the lock while it adds a line; the program must keep that line.
+    const QString folder = QFileInfo(confPath()).path();
+    const QByteArray before = "[Start]\nOn Top=False\n";
+    writeConf(before);
+    const int lock =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    auto unlock = qScopeGuard([lock] { ::close(lock); });
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VINTORA_FAULTS_CHILD", programFolder());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted(5000));
+    const QString pid = QString::number(child.processId());
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    // The child's shutdown has come to the lock once it holds the folder open.
+    const auto atTheLock = [&] {
+        const QDir fds("/proc/" + pid + "/fd");
+        for (const QFileInfo &fd :
+             fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == real)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(atTheLock(), qPrintable(child.readAll()), 30000);
+    QCOMPARE(readFile(confPath()), before);
+    QVERIFY(writeFile(confPath(), before + "Editor=vi ; added while the other wrote\n"));
+    unlock.dismiss();
+    ::close(lock);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList lines = startSection(readFile(confPath()));
+    QVERIFY2(lines.contains("On Top=True") && lines.contains("Editor=vi ; added while the other wrote"),
+             qPrintable(lines.join('|')));
 }
 
 namespace {

@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -77,6 +79,8 @@ private slots:
     void cleanup();
     void killedWhileWriting();
     void commandsLeaveDataFile();
+    void windowDestroyedFromOutside();
+    void helpStaysAboveOnTopWindow();
 
 private:
     QString confFolder() const { return x_.environment().value("XDG_CONFIG_HOME") + "/ZELQ"; }
@@ -230,7 +234,13 @@ void TestFaultsEndToEnd::killedWhileWriting()
             ::kill(pid, SIGSTOP);
         else if (created)
             QThread::usleep(random.bounded(3000u));
-        const bool cut = temporaries(confFolder()).size() > earlier.size();
+        // A temporary of this run's: one not there before (its save removes older ones).
+        const auto cutNow = [&] {
+            const QStringList now = temporaries(confFolder());
+            return std::any_of(now.begin(), now.end(),
+                               [&](const QString &t) { return !earlier.contains(t); });
+        };
+        const bool cut = cutNow();
         ::kill(pid, SIGKILL);
         ::close(fd);
         xdo.waitForFinished(5000);
@@ -239,7 +249,7 @@ void TestFaultsEndToEnd::killedWhileWriting()
             return "the shutdown made no temporary file";
         if (stop && cut)
             ++stoppedInWrite;
-        else if (cut && temporaries(confFolder()).size() > earlier.size())
+        else if (cut && cutNow())
             ++cutByRandomKill;
         const QByteArray now = readFile(confPath());
         if (now == old)
@@ -280,6 +290,8 @@ void TestFaultsEndToEnd::killedWhileWriting()
     QCOMPARE(waitForExit(), 0);
     QVERIFY(readFile(confPath()).contains("\nOn Top=True\n"));
     QVERIFY(otherIntact());
+    // Its save removed every temporary file the killed runs had left.
+    QCOMPARE(temporaries(confFolder()), QStringList());
 }
 
 void TestFaultsEndToEnd::commandsLeaveDataFile()
@@ -387,6 +399,50 @@ void TestFaultsEndToEnd::commandsLeaveDataFile()
         }
     ::close(fd);
     QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));
+}
+
+void TestFaultsEndToEnd::windowDestroyedFromOutside()
+{
+    // Another client destroys the main window (xdotool windowclose, as a window manager
+    // may): the program saves and ends as its close box ends it, not running on unseen.
+    QVERIFY(writeFile(confPath(), "[Start]\nOn Top=False\n"));
+    QVERIFY(start());
+    QVERIFY(keys({"ctrl+t"}));
+    QVERIFY(waitFor([&] { return above(); }));
+    QVERIFY(x_.run("xdotool", {"windowclose", QString::number(window_)}));
+    QCOMPARE(waitForExit(), 0);
+    QVERIFY2(readFile(confPath()).contains("\nOn Top=True\n"), readFile(confPath()).constData());
+}
+
+void TestFaultsEndToEnd::helpStaysAboveOnTopWindow()
+{
+    // With On Top set, the help window is the main window's own (transient for it), so
+    // the window manager keeps it above the main window.
+    QVERIFY(writeFile(confPath(), "[Start]\nOn Top=True\n"));
+    QVERIFY(start());
+    QVERIFY(waitFor([&] { return above(); }));
+    QVERIFY(keys({"F1"}));
+    const auto help = dialog("Vintora Help");
+    QVERIFY(help);
+    const QString main = "0x" + QString::number(window_, 16);
+    const auto transient = x_.property(*help, "WM_TRANSIENT_FOR");
+    QVERIFY2(transient && transient->trimmed().endsWith(main),
+             qPrintable(transient.value_or("none") + " for " + main));
+    // The stacking order, bottom to top, as the window manager keeps it.
+    const QString helpId = "0x" + QString::number(*help, 16);
+    QString stacking;
+    QVERIFY2(waitFor([&] {
+                 stacking = x_.run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).value_or("");
+                 const QStringList ids = stacking.section('#', 1).split(
+                     QRegularExpression("[,\\s]+"), Qt::SkipEmptyParts);
+                 const qsizetype h = ids.indexOf(helpId), m = ids.indexOf(main);
+                 return h >= 0 && m >= 0 && h > m;
+             }),
+             qPrintable(stacking + " help " + helpId + " main " + main));
+    QVERIFY(keys({"Escape"}));
+    QVERIFY(x_.activate(window_));
+    QVERIFY(keys({"alt+f", "x"}));
+    QCOMPARE(waitForExit(), 0);
 }
 
 int main(int argc, char **argv)

@@ -722,13 +722,19 @@ void TestCatalogue::longRunOfLineEnds()
     QByteArray bytes;
     while (bytes.size() < 600 * 1024)
         bytes += Fixture;
+    const int firstBlank = int(bytes.count('\n')) + 1;
     bytes += QByteArray(300000, '\n') + "Last,0,0\r\n";
     QElapsedTimer time;
     time.start();
     auto w = open(bytes);
     QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
     QCOMPARE(boxes_->texts.size(), 1);
-    QVERIFY(boxes_->texts.takeFirst().contains("were left out"));
+    // Mostly blank lines, yet "records" left out: the warning says why, and from where.
+    const QString text = boxes_->texts.takeFirst();
+    QVERIFY2(text.contains("were left out. A blank line counts as an empty field, so every "
+                           "three make a record: the 300000 blank lines from line "
+                           + QString::number(firstBlank) + " on were read as records."),
+             qPrintable(text));
     QCOMPARE(ui(*w).Combo1[0]->count(), MaxLocations);
 }
 
