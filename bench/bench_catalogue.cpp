@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -80,6 +81,12 @@ QByteArray hugeName(qsizetype size)
 
 } // namespace
 
+// One load of the full file, for callgrind (--toggle-collect=benchLoad).
+extern "C" __attribute__((noinline)) void benchLoad(Form1 &w)
+{
+    w.ReadDataFile();
+}
+
 int main(int argc, char *argv[])
 {
     QTemporaryDir config, folder;
@@ -91,6 +98,17 @@ int main(int argc, char *argv[])
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return 1;
     f.close();
+
+    // bench_catalogue load: the load of the full file once, and nothing else.
+    if (argc > 1 && std::strcmp(argv[1], "load") == 0) {
+        ClockTable clocks;
+        Form1 w(clocks, folder.path());
+        w.show();
+        QCoreApplication::processEvents();
+        benchLoad(w);
+        std::printf("load of %d records\n", int(w.Locations.LocCount) + 1);
+        return 0;
+    }
 
     qsizetype sink = 0;
     const double plain = medianMs([&] {

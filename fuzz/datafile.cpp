@@ -1,7 +1,8 @@
 // The data-file parser on any bytes: it never crashes, never takes more than linear time
 // (the fuzzer's -timeout), and what it returns hangs together: the table, the pickers'
 // name list and the report agree whatever the file holds, and the same bytes always give
-// the same result.
+// the same result. Its faster readers (numbers straight from the bytes, the names' order
+// from ICU) give what the plain ones give.
 #include "fuzzcheck.h"
 
 #include "locations/datafile.h"
@@ -90,8 +91,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                          [](const QString &s) { return s.size() > MaxNameLength; });
     FUZZ_CHECK(longNames == r.longNameLines.size(), QStringLiteral("long names not all reported"));
 
-    // The pickers' list: every name of the table once per record, nothing else.
+    // The reader of plain numbers gives what the decoded text's reader gives, the input
+    // taken as one field; and the pickers' order is QCollator's own.
+    if (size <= 4096) {
+        const QByteArrayView field(bytes);
+        for (bool utf8 : {true, false}) {
+            const Variant expected =
+                variantFromField(utf8 ? QString::fromUtf8(field) : fromWindows1252(field));
+            const Variant got = fieldValue(field, utf8);
+            FUZZ_CHECK(got == expected && got.kind() == expected.kind(),
+                       QStringLiteral("field \"%1\" reads %2, its text %3")
+                           .arg(QString::fromLatin1(bytes.left(80)), got.toText(), expected.toText()));
+        }
+    }
     QStringList listed = sortedNames(t);
+    FUZZ_CHECK(listed == collatorSortedNames(t), QStringLiteral("another order than QCollator's"));
+
+    // The pickers' list: every name of the table once per record, nothing else.
     QStringList names = t.LocName.mid(0, n);
     FUZZ_CHECK(listed.size() == n,
                QStringLiteral("%1 names listed of %2").arg(listed.size()).arg(n));

@@ -16,7 +16,7 @@ set -euo pipefail
 # dpkg-buildflags gives Debian's hardening flags).
 run=(
   cmake ninja-build g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev
   fonts-liberation fonts-dejavu-core tzdata libc-bin xdg-utils
   dpkg-dev file gzip
 )

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/digitaltext.h"
 #include "app/dstbox.h"
 #include "app/helpwindow.h"
 #include "app/startplace.h"
@@ -126,7 +127,7 @@ void Form1::createCells()
         HomeTime[i]->setGeometryTwips(c.faceLeft, c.faceTop, FaceSize, FaceSize);
         HomeTime[i]->setAccessibleName(name + QStringLiteral(" clock face"));
 
-        auto *digital = new QLineEdit(client);
+        auto *digital = new DigitalText(client);
         digital->setReadOnly(true);
         digital->setAlignment(Qt::AlignCenter);
         digital->setGeometry(twipsRect(c.digitalLeft, c.digitalTop, DigitalWidth, DigitalHeight));
@@ -503,8 +504,14 @@ void Form1::Timer_Timer()
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], ClockTime[i]);
         HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));
+        // The text shows the minute: it is written again only when that moves.
+        DateParts minute = dateParts(ClockTime[i]);
+        minute.second = 0;
+        if (shownMinute_[i] == minute)
+            continue;
+        shownMinute_[i] = minute;
         const QString text = digitalText(dateFormat_, ClockTime[i]);
-        // The text changes once a minute; an equal text would only cost a repaint.
+        // An equal text would only cost a repaint.
         if (HomeDigitalTime[i]->text() != text)
             HomeDigitalTime[i]->setText(text);
     }

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QAction;
@@ -201,6 +202,8 @@ private:
 
     QString programFolder_;
     DateFormatter dateFormat_;
+    // The minute each cell's text shows, seconds zero; none before the first tick.
+    std::array<std::optional<DateParts>, CellCount> shownMinute_ {};
     FixedOuterSize *outerSize_;
     bool unloadedOnce_ = false;
     SettingsStore settings_;

@@ -7,19 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace vintora {
 namespace {
 
-// One solid line one device pixel wide, straight into the image's pixels: a step of one
-// pixel along the longer axis, the other axis taken at that pixel's centre, clipped to
-// the image. QPainter's stroker draws the same pixels to within one, at three times the
-// cost, and a tick draws 105 lines.
-void drawLine(QImage &image, QPointF a, QPointF b, QRgb colour)
+// The pixels of one solid line one device pixel wide: a step of one pixel along the
+// longer axis, the other axis taken at that pixel's centre, clipped to a w x h image.
+// QPainter's stroker draws the same pixels to within one, at three times the cost.
+template <typename Plot> void walkLine(int w, int h, QPointF a, QPointF b, Plot plot)
 {
-    const int w = image.width(), h = image.height();
-    auto *bits = reinterpret_cast<QRgb *>(image.bits());
-    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const bool alongX = std::fabs(dx) >= std::fabs(dy);
     const double from = alongX ? a.x() : a.y(), to = alongX ? b.x() : b.y();
@@ -39,13 +37,65 @@ void drawLine(QImage &image, QPointF a, QPointF b, QRgb colour)
         if (o >= crossSize)
             continue;
         if (alongX)
-            bits[o * stride + i] = colour;
+            plot(i, o);
         else
-            bits[i * stride + o] = colour;
+            plot(o, i);
     }
 }
 
+QRgb *pixels(QImage &image)
+{
+    return reinterpret_cast<QRgb *>(image.bits());
+}
+
+qsizetype stride(const QImage &image)
+{
+    return image.bytesPerLine() / qsizetype(sizeof(QRgb));
+}
+
+// A segment in the image's device pixels.
+std::pair<QPointF, QPointF> devicePoints(const QImage &image, const Segment &s)
+{
+    const qreal dpr = image.devicePixelRatio();
+    return {twipsToPixels(s.x1, s.y1) * dpr, twipsToPixels(s.x2, s.y2) * dpr};
+}
+
+void drawSegment(QImage &image, const Segment &s, QRgb colour)
+{
+    QRgb *bits = pixels(image);
+    const qsizetype n = stride(image);
+    const auto [a, b] = devicePoints(image, s);
+    walkLine(image.width(), image.height(), a, b,
+             [&](int x, int y) { bits[y * n + x] = colour; });
+}
+
+// Puts back from `from` (an image of the same size) the pixels that segment s covers.
+void restoreSegment(QImage &image, const QImage &from, const Segment &s)
+{
+    QRgb *bits = pixels(image);
+    const QRgb *old = reinterpret_cast<const QRgb *>(from.constBits());
+    const qsizetype n = stride(image);
+    const auto [a, b] = devicePoints(image, s);
+    walkLine(image.width(), image.height(), a, b,
+             [&](int x, int y) { bits[y * n + x] = old[y * n + x]; });
+}
+
+bool sameBase(const FaceSegments &a, const FaceSegments &b)
+{
+    for (int i = 0; i < SecondHandIndex; ++i)
+        if (!ClockFace::sameSegment(a[i], b[i]))
+            return false;
+    return true;
+}
+
 } // namespace
+
+void drawWholeFace(QImage &image, const FaceSegments &segments, QRgb background)
+{
+    image.fill(background);
+    for (const Segment &s : segments)
+        drawSegment(image, s, qRgb(0, 0, 0));
+}
 
 ClockFace::ClockFace(QRgb background, QWidget *parent) : QWidget(parent), background_(background)
 {
@@ -75,6 +125,8 @@ bool ClockFace::fitImage()
     image_ = QImage(pixels, QImage::Format_RGB32);
     image_.setDevicePixelRatio(dpr);
     image_.fill(background_);
+    base_ = QImage();
+    baseSegments_.reset();
     return true;
 }
 
@@ -88,14 +140,32 @@ void ClockFace::Cls()
 
 void ClockFace::drawFace(const FaceSegments &segments)
 {
+    ++drawings_;
     const bool refitted = fitImage();
-    image_.fill(background_);
-    const qreal dpr = image_.devicePixelRatio();
-    for (const Segment &s : segments)
-        drawLine(image_, twipsToPixels(s.x1, s.y1) * dpr, twipsToPixels(s.x2, s.y2) * dpr,
-                 qRgb(0, 0, 0));
-    // The image is drawn whole, but only the segments that moved change pixels on
-    // screen: from one second to the next, the second hand alone.
+    const Segment &hand = segments[SecondHandIndex];
+    // All the segments are black, so the order they are drawn in changes no pixel: the
+    // marks and the two hour hands are drawn once a minute into base_, and a second only
+    // puts back the pixels under the old second hand and draws the new one.
+    if (!baseSegments_ || !sameBase(*baseSegments_, segments)) {
+        if (base_.size() != image_.size()) {
+            base_ = QImage(image_.size(), QImage::Format_RGB32);
+            base_.setDevicePixelRatio(image_.devicePixelRatio());
+        }
+        base_.fill(background_);
+        for (int i = 0; i < SecondHandIndex; ++i)
+            drawSegment(base_, segments[i], qRgb(0, 0, 0));
+        baseSegments_ = segments;
+        std::memcpy(image_.bits(), base_.constBits(), size_t(image_.sizeInBytes()));
+        drawSegment(image_, hand, qRgb(0, 0, 0));
+    } else if (!drawn_) {
+        std::memcpy(image_.bits(), base_.constBits(), size_t(image_.sizeInBytes()));
+        drawSegment(image_, hand, qRgb(0, 0, 0));
+    } else if (!sameSegment(hand, (*drawn_)[SecondHandIndex])) {
+        restoreSegment(image_, base_, (*drawn_)[SecondHandIndex]);
+        drawSegment(image_, hand, qRgb(0, 0, 0));
+    }
+    // Only the segments that moved change pixels on screen: from one second to the
+    // next, the second hand alone.
     if (refitted || !drawn_) {
         update();
     } else {
@@ -107,6 +177,20 @@ void ClockFace::drawFace(const FaceSegments &segments)
             update(changed);
     }
     drawn_ = segments;
+}
+
+void ClockFace::drawTime(int hour, int minute, int second)
+{
+    // The marks and the hour and minute hands are worked out again only with the minute.
+    if (!timeSegments_ || hour != hour_ || minute != minute_ || timeWidth_ != widthTwips_) {
+        timeSegments_ = faceSegments(double(widthTwips_), hour, minute, second);
+        hour_ = hour;
+        minute_ = minute;
+        timeWidth_ = widthTwips_;
+    } else {
+        (*timeSegments_)[SecondHandIndex] = secondHandSegment(double(widthTwips_), second);
+    }
+    drawFace(*timeSegments_);
 }
 
 bool ClockFace::sameSegment(const Segment &a, const Segment &b)

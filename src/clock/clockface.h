@@ -12,6 +12,10 @@
 
 namespace vintora {
 
+// The face drawn whole: the background, then one black line per segment. Every faster
+// way the face is drawn must give this image, pixel for pixel.
+void drawWholeFace(QImage &image, const FaceSegments &segments, QRgb background);
+
 class ClockFace : public QWidget {
     Q_OBJECT
 public:
@@ -22,12 +26,19 @@ public:
     int widthTwips() const { return widthTwips_; }
     QRgb background() const { return background_; }
 
-    // Cls followed by one black line per segment, as one drawing.
+    // Cls followed by one black line per segment, as one drawing; only what moved since
+    // the drawing before is drawn again.
     void drawFace(const FaceSegments &segments);
+    // drawFace of faceSegments(widthTwips(), hour, minute, second).
+    void drawTime(int hour, int minute, int second);
     // Cls alone: the background colour and nothing drawn.
     void Cls();
 
     const QImage &image() const { return image_; }
+    // The drawings made since the face was created, whether or not they changed a pixel.
+    qint64 drawings() const { return drawings_; }
+
+    static bool sameSegment(const Segment &a, const Segment &b);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,7 +47,6 @@ protected:
 private:
     // True when the image was made anew (first drawing, new size or pixel ratio).
     bool fitImage();
-    static bool sameSegment(const Segment &a, const Segment &b);
     QRect segmentBounds(const Segment &s) const;
 
     QRgb background_;
@@ -44,6 +54,13 @@ private:
     QImage image_;
     // The segments on the image since the last drawing; none after Cls.
     std::optional<FaceSegments> drawn_;
+    // The background with all but the second hand of baseSegments_; none when unknown.
+    QImage base_;
+    std::optional<FaceSegments> baseSegments_;
+    // drawTime's segments and the hour, minute and width they were worked out for.
+    std::optional<FaceSegments> timeSegments_;
+    int hour_ = 0, minute_ = 0, timeWidth_ = 0;
+    qint64 drawings_ = 0;
 };
 
 } // namespace vintora

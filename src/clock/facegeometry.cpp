@@ -60,9 +60,17 @@ FaceSegments faceSegments(double width, int hour, int minute, int second)
     h += minute / 60.0;
     kite(&s[16], c, direction(h / 6.0), r / 8.0, r / 10.0, 0.7 * r);
 
-    const Direction sd = direction(second / 30.0);
-    s[20] = segment(c, c, c + r * sd.sn, c + r * sd.cs);
+    s[20] = secondHandSegment(width, second);
     return s;
+}
+
+Segment secondHandSegment(double width, int second)
+{
+    const double r = 0.9 * (width / 2.0);
+    const double whole = std::clamp(roundHalfEven(width), -32768.0, 32767.0);
+    const double c = roundHalfEven(whole / 2.0);
+    const Direction sd = direction(second / 30.0);
+    return segment(c, c, c + r * sd.sn, c + r * sd.cs);
 }
 
 } // namespace vintora

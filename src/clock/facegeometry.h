@@ -24,4 +24,10 @@ constexpr double FacePi = 3.14159;
 // c = round(round(width) / 2), halves to even.
 FaceSegments faceSegments(double width, int hour, int minute, int second);
 
+// The last of those segments alone, the one that moves every second.
+Segment secondHandSegment(double width, int second);
+
+// The first 20 segments, which move only with the minute.
+constexpr int SecondHandIndex = FaceSegmentCount - 1;
+
 } // namespace vintora

@@ -32,10 +32,15 @@ Variant variantFromField(const QString &field)
     const auto n = parseNumber(field);
     if (!n)
         return Variant(field);
-    if (*n == std::trunc(*n) && *n >= std::numeric_limits<std::int32_t>::min()
-        && *n <= std::numeric_limits<std::int32_t>::max())
-        return Variant(static_cast<std::int32_t>(*n));
-    return Variant(*n);
+    return variantFromNumber(*n);
+}
+
+Variant variantFromNumber(double n)
+{
+    if (n == std::trunc(n) && n >= std::numeric_limits<std::int32_t>::min()
+        && n <= std::numeric_limits<std::int32_t>::max())
+        return Variant(static_cast<std::int32_t>(n));
+    return Variant(n);
 }
 
 std::optional<double> Variant::toNumber() const

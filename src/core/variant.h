@@ -45,5 +45,7 @@ std::optional<double> parseNumber(const QString &text);
 // A field as it was read from text: empty, a whole number when it is one and fits 32
 // bits, another number as a double, anything else as its text.
 Variant variantFromField(const QString &field);
+// The kind a field that reads as the number n is kept as: whole 32-bit values as integers.
+Variant variantFromNumber(double n);
 
 } // namespace vintora

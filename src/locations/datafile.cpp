@@ -5,6 +5,11 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 namespace vintora {
 namespace {
 
@@ -119,6 +124,50 @@ bool usableDst(const Variant &v, DateValue now)
     return bias && dateAddMinutes(now, double(*bias)).has_value();
 }
 
+// The number a field spells in the plain form -d[.d][e[+-]d], read straight from its
+// bytes; nullopt for any other field, which is left to the decoded text's reader, and
+// for a value that form cannot settle alone (beyond a double, or below its normal
+// range), so that the two readers never differ.
+std::optional<double> plainNumber(QByteArrayView b)
+{
+    const char *const begin = b.data(), *const end = begin + b.size();
+    const char *p = begin;
+    auto digits = [&p, end] {
+        const char *from = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p > from;
+    };
+    if (p < end && *p == '-')
+        ++p;
+    const char *const mantissa = p;
+    if (!digits())
+        return std::nullopt;
+    if (p < end && *p == '.') {
+        ++p;
+        if (!digits())
+            return std::nullopt;
+    }
+    const char *const mantissaEnd = p;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (!digits())
+            return std::nullopt;
+    }
+    if (p != end)
+        return std::nullopt;
+    double v = 0;
+    const auto [stop, error] = std::from_chars(begin, end, v);
+    if (error != std::errc() || stop != end || !std::isfinite(v))
+        return std::nullopt;
+    if (std::fabs(v) < std::numeric_limits<double>::min()
+        && (v != 0 || std::any_of(mantissa, mantissaEnd, [](char c) { return c >= '1' && c <= '9'; })))
+        return std::nullopt;
+    return v;
+}
+
 void noteBadLine(QList<int> &lines, int line)
 {
     if (lines.isEmpty() || lines.last() != line)
@@ -198,6 +247,13 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+Variant fieldValue(QByteArrayView bytes, bool utf8)
+{
+    if (const auto n = plainNumber(bytes))
+        return variantFromNumber(*n);
+    return variantFromField(utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes));
+}
+
 ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now)
 {
     ParsedDataFile result;
@@ -248,8 +304,8 @@ ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now)
         auto decode = [utf8](QByteArrayView b) {
             return utf8 ? QString::fromUtf8(b) : fromWindows1252(b);
         };
-        const Variant o = variantFromField(decode(fields[1].bytes));
-        const Variant d = variantFromField(decode(fields[2].bytes));
+        const Variant o = fieldValue(fields[1].bytes, utf8);
+        const Variant d = fieldValue(fields[2].bytes, utf8);
         if (!usableOffset(o, now))
             noteBadLine(report.badNumberLines, fields[1].line);
         if (!usableDst(d, now))

@@ -66,6 +66,10 @@ QString fromWindows1252(QByteArrayView bytes);
 // nothing beyond U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
 
+// The value of an offset or DST field as read from the file: variantFromField of its
+// text (decoded as UTF-8 or Windows-1252), a plain number read without decoding it.
+Variant fieldValue(QByteArrayView bytes, bool utf8);
+
 struct DataFileBytes {
     QByteArray bytes;
     QString error; // why nothing could be read, in words; empty on success

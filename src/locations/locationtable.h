@@ -46,5 +46,7 @@ std::int32_t dstBiasOf(const Variant &dst);
 // Every name of the table, duplicates included, in alphabetical order without regard
 // to case; equal names keep their file order.
 QStringList sortedNames(const LocationTable &table);
+// The same order through QCollator's own sort keys, which sortedNames gives faster.
+QStringList collatorSortedNames(const LocationTable &table);
 
 } // namespace vintora

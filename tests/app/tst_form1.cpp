@@ -3,6 +3,7 @@
 // running on from there). CTest runs it in UTC and in zones far from it, with half and
 // three-quarter hours and DST. What a cell must show is worked out here from the instant
 // and Qt's own reader of the tz database, never from the program's clock or a table.
+#include "app/digitaltext.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "form1access.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include "programfolder.h"
@@ -142,6 +144,7 @@ private slots:
     void greyedBoxClicksToChecked();
     void busyTickChangesNothing();
     void faceRedrawIsWhole();
+    void newMinuteRepaintsTextsInside();
     void waysOut_data();
     void waysOut();
 
@@ -380,6 +383,49 @@ void TestForm1::busyTickChangesNothing()
     QCOMPARE(ui(w).HomeTime[3]->image(), face);
     w.Busy = false;
     VERIFY_SHOWS(w, w.Timer_Timer(), {{3, utcPlus(600)}}); // the box adds a bias of 0
+}
+
+void TestForm1::newMinuteRepaintsTextsInside()
+{
+    // A new minute repaints each text box inside its frame only (but the focused one),
+    // and the window then looks as if painted whole.
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    ui(w).Timer.stop();
+    DateParts at {2026, 12, 19, 10, 59, 58};
+    w.SystemClock = [&at] { return *dateSerial(at); };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Timer_Timer();
+    QTRY_VERIFY(static_cast<DigitalText *>(ui(w).HomeDigitalTime[4])->wholePaints() > 0);
+    QCoreApplication::processEvents();
+    std::array<int, CellCount> whole {}, interior {};
+    for (int i = 0; i < CellCount; ++i) {
+        const auto *text = static_cast<DigitalText *>(ui(w).HomeDigitalTime[i]);
+        whole[i] = text->wholePaints();
+        interior[i] = text->interiorPaints();
+    }
+    at.second = 59; // the same minute: no text is written
+    w.Timer_Timer();
+    QCoreApplication::processEvents();
+    at = {2026, 12, 19, 11, 0, 0};
+    w.Timer_Timer();
+    for (int i = 0; i < CellCount; ++i) {
+        const auto *text = static_cast<DigitalText *>(ui(w).HomeDigitalTime[i]);
+        // The one with the focus repaints whole.
+        const bool focus = text->hasFocus();
+        QTRY_COMPARE(text->interiorPaints() + text->wholePaints(), interior[i] + whole[i] + 1);
+        QCOMPARE(text->wholePaints(), whole[i] + (focus ? 1 : 0));
+    }
+    QCOMPARE(ui(w).HomeDigitalTime[0]->text(), QString("19/12/2026 11:00"));
+    auto onScreen = [&w] {
+        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage inside = onScreen();
+    for (QLineEdit *text : ui(w).HomeDigitalTime)
+        text->update();
+    QTRY_VERIFY(static_cast<DigitalText *>(ui(w).HomeDigitalTime[4])->wholePaints() > whole[4]);
+    QCOMPARE(inside, onScreen());
 }
 
 void TestForm1::faceRedrawIsWhole()

@@ -1,7 +1,10 @@
 // The face's own line drawing against QPainter's one-pixel pen: the same lines to within
-// a pixel, and nothing written outside the face, also on a face that is not square.
+// a pixel, and nothing written outside the face, also on a face that is not square. And
+// the face the tick draws, which draws again only what moved, against the face drawn
+// whole, pixel for pixel, through a day of minutes and every second of a minute.
 #include "clock/clockface.h"
 #include "clock/facegeometry.h"
+#include "clock/paintclock.h"
 
 #include <QPainter>
 #include <QTest>
@@ -13,6 +16,8 @@ class TestClockFace : public QObject {
 private slots:
     void linesMatchQPainter_data();
     void linesMatchQPainter();
+    void tickFaceIsTheWholeDrawing_data();
+    void tickFaceIsTheWholeDrawing();
 };
 
 namespace {
@@ -80,6 +85,50 @@ void TestClockFace::linesMatchQPainter()
     QVERIFY(black > 60);
     QCOMPARE(blackWithoutNeighbour(ours, reference), 0);
     QCOMPARE(blackWithoutNeighbour(reference, ours), 0);
+}
+
+void TestClockFace::tickFaceIsTheWholeDrawing_data()
+{
+    QTest::addColumn<int>("heightTwips");
+    QTest::addRow("the program's face") << 1095;
+    QTest::addRow("not square, lower half cut off") << 600;
+}
+
+void TestClockFace::tickFaceIsTheWholeDrawing()
+{
+    QFETCH(int, heightTwips);
+    ClockFace face(qRgb(192, 255, 255));
+    face.setGeometryTwips(0, 0, 1095, heightTwips);
+    face.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&face));
+
+    QImage whole;
+    int compared = 0;
+    auto check = [&](DateParts p) {
+        PaintClock(face, *dateSerial(p));
+        whole = QImage(face.image().size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(face.image().devicePixelRatio());
+        drawWholeFace(whole, faceSegments(1095, p.hour, p.minute, p.second), face.background());
+        ++compared;
+        return face.image() == whole;
+    };
+    // Every minute of a day, the second hand somewhere else each time; a clear now and
+    // then, as the local zone dialog does.
+    for (int m = 0; m < 24 * 60; ++m) {
+        const DateParts p {2026, 12, 19, m / 60, m % 60, (m * 7) % 60};
+        if (!check(p))
+            QFAIL(qPrintable(QStringLiteral("%1:%2:%3").arg(p.hour).arg(p.minute).arg(p.second)));
+        if (m % 97 == 0)
+            face.Cls();
+    }
+    // Every second of one minute, then into the next.
+    for (int s = 0; s < 62; ++s) {
+        const int t = 23 * 3600 + 58 * 60 + s;
+        const DateParts p {2026, 12, 19, t / 3600, t / 60 % 60, t % 60};
+        if (!check(p))
+            QFAIL(qPrintable(QStringLiteral("23:58 + %1 s").arg(s)));
+    }
+    QCOMPARE(compared, 24 * 60 + 62);
 }
 
 QTEST_MAIN(TestClockFace)

@@ -155,6 +155,7 @@ private slots:
     void clientAreaShowsEveryControl();
     void facesShowTheFakedTime();
     void secondHandMovesOn();
+    void idleWakesOnceASecond();
     void menuShortcutInPickerText();
     void zoneDialogHasNoTaskbarEntry();
     void waysOutEndTheProgram_data();
@@ -385,6 +386,47 @@ void TestEndToEnd::secondHandMovesOn()
     QVERIFY2(second, qPrintable(why));
     QVERIFY2(*second >= firstSecond_ + 2,
              qPrintable(QString("second %1, then %2").arg(firstSecond_).arg(*second)));
+}
+
+namespace {
+
+// The times all threads of a process went to sleep and were woken: their voluntary
+// context switches. Being preempted (the others, which load decides) is not counted.
+std::optional<qint64> wakeUps(qint64 pid)
+{
+    QDir tasks(QString("/proc/%1/task").arg(pid));
+    qint64 total = 0;
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (ids.isEmpty())
+        return std::nullopt;
+    for (const QString &id : ids) {
+        QFile status(tasks.filePath(id + "/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue; // a thread that ended meanwhile
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+} // namespace
+
+void TestEndToEnd::idleWakesOnceASecond()
+{
+    // Left alone, the program wakes for its tick and for nothing else: no thread waits
+    // on the X server at each repaint.
+    const qint64 pid = program_->processId();
+    const auto before = wakeUps(pid);
+    QVERIFY(before);
+    QElapsedTimer span;
+    span.start();
+    QTest::qWait(6000);
+    const auto after = wakeUps(pid);
+    QVERIFY(after);
+    const double seconds = span.elapsed() / 1000.0;
+    const double perSecond = double(*after - *before) / seconds;
+    QVERIFY2(perSecond < 2.0, qPrintable(QString("%1 wake-ups in %2 s").arg(*after - *before).arg(seconds)));
 }
 
 void TestEndToEnd::menuShortcutInPickerText()

@@ -120,16 +120,14 @@ private:
     // A main window whose program folder holds data as "ZELQ.dat".
     std::unique_ptr<Form1> open(const QByteArray &data);
     std::unique_ptr<Form1> openFolder(const QString &folder);
-    // How many ticks ran since the last call: each tick redraws every face, and each
-    // drawing is counted in the face image's key.
+    // How many ticks ran since the last call.
     void startCounting(Form1 &w);
     int ticksSince(Form1 &w);
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<BoxAnswerer> boxes_;
     ClockTable clocks_;
-    qint64 faceKey_ = 0;
-    qint64 keyPerTick_ = 0;
+    qint64 drawings_ = 0;
 };
 
 void TestCatalogue::init()
@@ -165,22 +163,16 @@ std::unique_ptr<Form1> TestCatalogue::openFolder(const QString &folder)
 
 void TestCatalogue::startCounting(Form1 &w)
 {
-    // The key grows by a fixed step per tick, while the face keeps its size; one tick
-    // measures the step.
-    faceKey_ = ui(w).HomeTime[0]->image().cacheKey();
-    w.Timer_Timer();
-    keyPerTick_ = ui(w).HomeTime[0]->image().cacheKey() - faceKey_;
-    faceKey_ += keyPerTick_;
+    drawings_ = ui(w).HomeTime[0]->drawings();
 }
 
 int TestCatalogue::ticksSince(Form1 &w)
 {
-    const qint64 key = ui(w).HomeTime[0]->image().cacheKey();
-    const qint64 steps = key - faceKey_;
-    faceKey_ = key;
-    if (keyPerTick_ <= 0 || steps % keyPerTick_ != 0)
-        return -1;
-    return int(steps / keyPerTick_);
+    // Each tick draws every face once.
+    const qint64 drawings = ui(w).HomeTime[0]->drawings();
+    const qint64 steps = drawings - drawings_;
+    drawings_ = drawings;
+    return int(steps);
 }
 
 void TestCatalogue::startUpAsFirstRun()

@@ -65,6 +65,9 @@ private slots:
     void read();
     void warningText();
     void sorting();
+    void sortingAsTheCollator_data();
+    void sortingAsTheCollator();
+    void fieldsAsTheTextReader();
     void lookup();
     void dstRounding_data();
     void dstRounding();
@@ -453,6 +456,67 @@ void TestDataFile::sorting()
         QStringList({ "Apple", "apple", "apple", "banana", "Banana", "cherry",
             QString::fromUtf8("\xC3\x89vora"), "Zurich" }));
     QCOMPARE(sortedNames(LocationTable {}), QStringList());
+}
+
+void TestDataFile::sortingAsTheCollator_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *l : {"C", "en_GB", "de_DE", "sv_SE", "da_DK", "lt_LT", "tr_TR", "es_ES",
+                          "cs_CZ", "ja_JP", "zh_CN", "ar_EG"})
+        QTest::newRow(l) << QString::fromLatin1(l);
+}
+
+void TestDataFile::sortingAsTheCollator()
+{
+    // Names that the locales above order each their own way: digraphs, accents, case,
+    // punctuation, combining marks out of canonical order (text ICU must normalise),
+    // scripts other than Latin, and a name longer than most keys are made for.
+    LocationTable t;
+    const char *const names[] = {
+        "aa", "Aa", "ab", "Ã¥", "Ã¤", "Ã¶", "o", "z", "y", "i", "Ä±",
+        "I", "Ä°", "ch", "cz", "h", "ll", "lz", "Ã±", "n", "Ä", "c",
+        "eÌ", "Ã©", "eÌ£Ì", "eÌÌ£", "E", "e", "St. John's",
+        "St Johns", "st-johns", "  lead", "12", "2", "Zurich", "Å½", "æ±äº¬",
+        "å¤§éª", "Ø§ÙÙØ§ÙØ±Ø©",
+        "ð", "", "Place 10 on the coast", "place 10 on the coast",
+        "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch, Isle of Anglesey, Wales"};
+    for (int round = 0; round < 3; ++round)
+        for (const char *name : names)
+            t.append(QString::fromUtf8(name), {}, {});
+    const QLocale before;
+    QLocale::setDefault(QLocale(QTest::currentDataTag() == QByteArray("C")
+                                    ? QStringLiteral("C")
+                                    : QString::fromLatin1(QTest::currentDataTag())));
+    const QStringList ours = sortedNames(t), collator = collatorSortedNames(t);
+    QLocale::setDefault(before);
+    QCOMPARE(ours, collator);
+}
+
+void TestDataFile::fieldsAsTheTextReader()
+{
+    // The reader of plain numbers against the decoded text's reader, over the forms it
+    // takes and those next to them that it leaves to the other.
+    const char *const fields[] = {
+        "0", "-0", "00", "7", "-300", "330", "5.5", "-5.5", "0.1", "1e3", "1E3", "1e+3", "1e-3",
+        "2147483647", "2147483648", "-2147483648", "-2147483649", "1.0", "3.0e0", "+5", "+-5",
+        "--5", "5.", ".5", "-.5", "-", ".", "e", "1e", "1e+", "1e5.5", "1.2.3", "0x10", "1,5",
+        "1e308", "1.7976931348623157e308", "1.8e308", "1e309", "-1e309", "1e-307", "2.2e-308",
+        "4.9e-324", "1e-400", "0e-400", "0.000", "123456789012345678901234567890",
+        "0.1000000000000000055511151231257827", "9007199254740993", "inf", "nan", "1 ",
+        " 1", "Â " "5", "5Â ", " " "5", "ï¼", "abc", ""};
+    for (const char *f : fields) {
+        const QByteArray bytes(f);
+        for (bool utf8 : {true, false}) {
+            const QString text = utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+            const Variant expected = variantFromField(text);
+            const Variant got = fieldValue(bytes, utf8);
+            QVERIFY2(got == expected && got.kind() == expected.kind(),
+                     qPrintable(QStringLiteral("\"%1\" (%2): %3, the text reads %4")
+                                    .arg(QString::fromLatin1(f).toHtmlEscaped(),
+                                         utf8 ? QStringLiteral("UTF-8") : QStringLiteral("1252"),
+                                         show(got), show(expected))));
+        }
+    }
 }
 
 void TestDataFile::lookup()
