@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# make bench: the program beside its floor (bench_floor, the same window written plainly
-# with Qt Widgets) and xclock (one face), one figure a row, as one table.
-#   the tick:        bench_tick / bench_floor --ticks, natively and under callgrind
-#   start-up:        firstpaint, exec to the first whole paint, on Xvfb with openbox
-#   memory, idle:    the resident size 10 s after exec, then CPU time for BENCH_IDLE_SECONDS
+# make bench: the program beside its floor (bench_floor, the same window as a careful Qt
+# programmer writes it) and xclock (one face), one figure a row, as one table. Everything
+# runs on real X: one Xvfb session with openbox.
+#   the tick:        bench_tick / bench_floor --ticks on xcb, natively and under callgrind
+#   start-up:        firstpaint, exec to the first whole paint
+#   memory, idle:    private and resident memory 10 s after exec; then, for
+#                    BENCH_IDLE_SECONDS, the program's CPU time (all threads), its
+#                    wake-ups (context switches of all threads) and the X server's CPU
 #   the catalogue:   bench_catalogue (32,767 records, and linear in the size)
 # Program, floor and xclock take turns in the same X session, run after run.
 # Usage: bench.sh BINDIR   (BENCH_RUNS=5, BENCH_IDLE_SECONDS=60, BENCH_TICKS=2000)
+# BENCH_BEFORE=DIR: also an earlier build's zelq, bench_tick and bench_catalogue, in the
+# same session and turns, as a column "before" (the ratios of both to the same floor).
 set -euo pipefail
 bin=$1
+before=${BENCH_BEFORE:-}
 runs=${BENCH_RUNS:-5}
 idle=${BENCH_IDLE_SECONDS:-60}
 ticks=${BENCH_TICKS:-2000}
 cgticks=${BENCH_CALLGRIND_TICKS:-100}
+# The load of 32,767 records at 5e4039c, in instructions (callgrind, en_GB.UTF-8), for the
+# target when no earlier build is given.
+catalogue_baseline=${BENCH_CATALOGUE_BASELINE:-471329200}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -24,37 +33,52 @@ trap cleanup EXIT
 note() { echo "bench: $*" >&2; }
 # One figure a line in $work/<name>: the values of the runs.
 add() { echo "$2" >>"$work/$1"; }
-
-# The figure before "us" in a line of bench_tick or bench_floor.
 us_of() { awk '{ for (i = 1; i < NF; i++) if ($(i + 1) == "us") print $i }'; }
+totals() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1"; }
 
-offscreen() {
-  env QT_QPA_PLATFORM=offscreen LC_ALL=en_GB.UTF-8 TZ=Europe/Berlin XDG_RUNTIME_DIR="$work" \
-    XDG_CONFIG_HOME="$work/config-offscreen" "$@"
+whos=(program floor)
+[ -n "$before" ] && whos=(program before floor)
+tick_cmd() { # who kind ticks
+  local k=$([ "$2" = minute ] && echo minute || true)
+  case $1 in
+  program) echo "$bin/bench_tick $3 $k" ;;
+  before) echo "$before/bench_tick $3 $k" ;;
+  floor) echo "$bin/bench_floor --ticks $3 $k" ;;
+  esac
 }
 
+# --- the X session --------------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+pids+=($xvfb)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { note "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")" HOME="$work" XDG_RUNTIME_DIR="$work"
+export LC_ALL=en_GB.UTF-8 TZ=Europe/Berlin QT_QPA_PLATFORM=xcb
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
 # --- the tick -------------------------------------------------------------------------
-note "the tick, natively ($runs x $ticks ticks)"
+note "the tick on xcb, natively ($runs x $ticks ticks)"
 for ((r = 0; r < runs; r++)); do
   for kind in second minute; do
-    k=$([ $kind = minute ] && echo minute || true)
-    add "tick_us_$kind" "$(offscreen "$bin/bench_tick" "$ticks" $k 2>/dev/null | us_of)"
-    add "floor_tick_us_$kind" \
-      "$(offscreen "$bin/bench_floor" --ticks "$ticks" $k 2>/dev/null | us_of)"
+    for who in "${whos[@]}"; do
+      rm -rf "$work/.config"
+      add "${who}_tick_us_$kind" "$($(tick_cmd $who $kind "$ticks") 2>/dev/null | us_of)"
+    done
   done
 done
 if command -v valgrind >/dev/null; then
   note "the tick under callgrind ($cgticks ticks a run)"
   for ((r = 0; r < ${BENCH_CALLGRIND_RUNS:-1}; r++)); do
     for kind in second minute; do
-      k=$([ $kind = minute ] && echo minute || true)
-      for who in program floor; do
-        if [ $who = program ]; then cmd=("$bin/bench_tick" "$cgticks" $k)
-        else cmd=("$bin/bench_floor" --ticks "$cgticks" $k); fi
-        offscreen valgrind --tool=callgrind --toggle-collect=benchTick \
-          --callgrind-out-file="$work/cg" "${cmd[@]}" >/dev/null 2>&1
-        total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$work/cg")
-        add "${who}_ir_$kind" "$((total / cgticks))"
+      for who in "${whos[@]}"; do
+        rm -rf "$work/.config"
+        # shellcheck disable=SC2046
+        valgrind --tool=callgrind --toggle-collect=benchTick \
+          --callgrind-out-file="$work/cg_${who}_$kind" $(tick_cmd $who $kind "$cgticks") >/dev/null 2>&1
+        add "${who}_ir_$kind" "$(($(totals "$work/cg_${who}_$kind") / cgticks))"
       done
     done
   done
@@ -62,21 +86,19 @@ else
   note "valgrind is not installed: no instruction counts"
 fi
 
-# --- the X session --------------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { note "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")" HOME="$work" XDG_RUNTIME_DIR="$work"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
+# --- start-up, memory, idle -------------------------------------------------------------
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
+# Wake-ups: every context switch of every thread, voluntary (it slept and was woken) and
+# not (it was preempted).
+switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches:/ { s += $2 } END { print s }'; }
+voluntary() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches:/ { s += $2 } END { print s }'; }
+# The X server's CPU time in clock ticks (user + system).
+xcpu() { awk '{ print $14 + $15 }' "/proc/$xvfb/stat"; }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+private_kib() { awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s }' "/proc/$1/smaps_rollup"; }
+hz=$(getconf CLK_TCK)
 
-# One run of one program: start-up, then its memory at 10 s, then its idle CPU.
+# One run of one program: start-up, then its memory at 10 s, then the idle figures.
 session_run() {
   local who=$1
   shift
@@ -87,7 +109,7 @@ session_run() {
     pid=$!
   else
     # The client area is some 365 x 339 px: a damage of 100,000 px is it drawn whole.
-    out=$(LC_ALL=en_GB.UTF-8 TZ=Europe/Berlin "$bin/firstpaint" 100000 1500 "$@")
+    out=$("$bin/firstpaint" 100000 1500 "$@")
     read -r pid map paint whole resizes <<<"$out"
     add "${who}_map_ms" "$map"
     add "${who}_paint_ms" "$paint"
@@ -96,34 +118,47 @@ session_run() {
   fi
   sleep "$(awk -v t0="$t0" -v now="$(date +%s.%N)" 'BEGIN { d = 10 - (now - t0); printf "%.3f\n", (d > 0 ? d : 0) }')"
   kill -0 "$pid" 2>/dev/null || { note "$who ended before 10 s"; exit 1; }
-  add "${who}_rss" "$(awk -v k="$(rss_kib "$pid")" 'BEGIN { printf "%.1f", k / 1024 }')"
-  local n0 n1
-  n0=$(cpu_ns "$pid")
+  add "${who}_rss" "$(awk -v k="$(rss_kib "$pid")" 'BEGIN { printf "%.2f", k / 1024 }')"
+  add "${who}_private" "$(awk -v k="$(private_kib "$pid")" 'BEGIN { printf "%.2f", k / 1024 }')"
+  local n0 n1 s0 s1 v0 v1 x0 x1
+  n0=$(cpu_ns "$pid") s0=$(switches "$pid") v0=$(voluntary "$pid") x0=$(xcpu)
   sleep "$idle"
-  n1=$(cpu_ns "$pid")
+  n1=$(cpu_ns "$pid") s1=$(switches "$pid") v1=$(voluntary "$pid") x1=$(xcpu)
   add "${who}_idle" "$(awk -v n=$((n1 - n0)) -v s="$idle" 'BEGIN { printf "%.1f", n / 1e6 * 60 / s }')"
+  add "${who}_wakes" "$(awk -v n=$((s1 - s0)) -v s="$idle" 'BEGIN { printf "%.1f", n * 60 / s }')"
+  add "${who}_vwakes" "$(awk -v n=$((v1 - v0)) -v s="$idle" 'BEGIN { printf "%.1f", n * 60 / s }')"
+  add "${who}_xcpu" "$(awk -v n=$((x1 - x0)) -v s="$idle" -v hz="$hz" 'BEGIN { printf "%.1f", n * 1000 / hz * 60 / s }')"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   sleep 0.5
 }
 
 for ((r = 0; r < runs; r++)); do
-  note "X session, run $((r + 1)) of $runs (program, floor, xclock; $((3 * (10 + idle))) s)"
-  # A first run each time: no settings left by the one before.
-  rm -rf "$work/.config"
-  session_run program "$bin/zelq"
-  session_run floor "$bin/bench_floor" "$bin/ZELQ.dat"
-  session_run xclock xclock -update 1
+  note "X session, run $((r + 1)) of $runs (${whos[*]}, xclock; $(((${#whos[@]} + 1) * (10 + idle))) s)"
+  for who in "${whos[@]}" xclock; do
+    # A first run each time: no settings left by the one before.
+    rm -rf "$work/.config"
+    case $who in
+    program) session_run program "$bin/zelq" ;;
+    before) session_run before "$before/zelq" ;;
+    floor) session_run floor "$bin/bench_floor" "$bin/ZELQ.dat" ;;
+    xclock) session_run xclock xclock -update 1 ;;
+    esac
+  done
 done
 
 # Idle instructions, which unlike CPU time do not depend on what else the machine runs:
 # each program under callgrind, counted for BENCH_IDLE_SECONDS once it has settled.
 if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; then
-  note "idle instructions under callgrind (program, floor; $((2 * (20 + idle))) s)"
-  for who in program floor; do
+  note "idle instructions under callgrind (${whos[*]}; $((${#whos[@]} * (20 + idle))) s)"
+  for who in "${whos[@]}"; do
     rm -rf "$work/.config"
-    if [ $who = program ]; then cmd=("$bin/zelq"); else cmd=("$bin/bench_floor" "$bin/ZELQ.dat"); fi
-    LC_ALL=en_GB.UTF-8 TZ=Europe/Berlin valgrind --tool=callgrind --instr-atstart=no \
+    case $who in
+    program) cmd=("$bin/zelq") ;;
+    before) cmd=("$before/zelq") ;;
+    floor) cmd=("$bin/bench_floor" "$bin/ZELQ.dat") ;;
+    esac
+    valgrind --tool=callgrind --instr-atstart=no \
       --callgrind-out-file="$work/idle.cg" "${cmd[@]}" >/dev/null 2>&1 &
     pid=$!
     sleep 20
@@ -132,76 +167,154 @@ if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; th
     callgrind_control -i off "$pid" >/dev/null 2>&1
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$work/idle.cg")
-    add "${who}_idle_ir" "$(awk -v t="$total" -v s="$idle" 'BEGIN { printf "%.0f", t * 60 / s }')"
+    add "${who}_idle_ir" "$(awk -v t="$(totals "$work/idle.cg")" -v s="$idle" 'BEGIN { printf "%.0f", t * 60 / s }')"
   done
 fi
 
 # --- the catalogue --------------------------------------------------------------------
 note "the location catalogue"
-offscreen "$bin/bench_catalogue" >"$work/catalogue" 2>/dev/null
+export QT_QPA_PLATFORM=offscreen
+"$bin/bench_catalogue" >"$work/catalogue" 2>/dev/null
 load=$(awk '/ReadDataFile \(\+ sort, 4 pickers\)/ { print $(NF-3) }' "$work/catalogue")
 blanks=$(awk '/^  blank lines/ { print $NF }' "$work/catalogue")
 huge=$(awk '/^  one huge name/ { print $NF }' "$work/catalogue")
+load_ir=""
+before_load_ir=""
+if command -v valgrind >/dev/null; then
+  valgrind --tool=callgrind --toggle-collect=benchLoad --callgrind-out-file="$work/load.cg" \
+    "$bin/bench_catalogue" load >/dev/null 2>&1
+  load_ir=$(totals "$work/load.cg")
+  if [ -n "$before" ]; then
+    valgrind --tool=callgrind --toggle-collect=benchLoad --callgrind-out-file="$work/load_before.cg" \
+      "$before/bench_catalogue" load >/dev/null 2>&1
+    before_load_ir=$(totals "$work/load_before.cg")
+  fi
+fi
 
 # --- the table ------------------------------------------------------------------------
-# stats NAME: "median [min-max]" of the runs, with the median alone in $med.
+# stats NAME: "median [min-max]" of the runs, then the median alone.
 stats() {
   sort -g "$work/$1" | awk -v fmt="${2:-%.1f}" '{ v[NR] = $1 } END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     printf fmt " [" fmt "-" fmt "]\t" fmt "\n", m, v[1], v[NR], m }'
 }
-row() { # label program floor target unit fmt
-  local label=$1 p=$2 f=$3 target=$4 fmt=${5:-%.1f}
-  local ps fs pm fm
-  ps=$(stats "$p" "$fmt" | cut -f1)
-  pm=$(stats "$p" "$fmt" | cut -f2)
-  if [ -n "$f" ]; then
-    fs=$(stats "$f" "$fmt" | cut -f1)
-    fm=$(stats "$f" "$fmt" | cut -f2)
-    awk -v l="$label" -v ps="$ps" -v fs="$fs" -v pm="$pm" -v fm="$fm" -v t="$target" 'BEGIN {
-      ratio = fm > 0 ? pm / fm : 0
-      verdict = t == "" ? "" : (ratio <= t ? "met" : "MISSED")
-      printf "| %-34s | %-26s | %-26s | %5.2f | %-6s | %-6s |\n", l, ps, fs, ratio,
-        t == "" ? "" : "<= " t, verdict }'
-  else
-    printf "| %-34s | %-26s | %-26s | %5s | %-6s | %-6s |\n" "$label" "$ps" "" "" "" ""
+median() { stats "$1" "${2:-%.1f}" | cut -f2; }
+missed=()
+# row LABEL NAME TARGET [FMT [YARDSTICK]]: the program, the floor (or the yardstick given,
+# xclock for the wake-ups), their ratio, the target; with BENCH_BEFORE, the earlier build
+# and its ratio to the same yardstick.
+row() {
+  local label=$1 name=$2 target=$3 fmt=${4:-%.1f} yard=${5:-floor}
+  [ -s "$work/program_$name" ] || return 0
+  local ps pm ys="" ym=0 bs="" bm=0
+  ps=$(stats "program_$name" "$fmt" | cut -f1)
+  pm=$(median "program_$name" "$fmt")
+  if [ -s "$work/${yard}_$name" ]; then
+    ys=$(stats "${yard}_$name" "$fmt" | cut -f1)
+    ym=$(median "${yard}_$name" "$fmt")
   fi
+  if [ -n "$before" ] && [ -s "$work/before_$name" ]; then
+    bs=$(stats "before_$name" "$fmt" | cut -f1)
+    bm=$(median "before_$name" "$fmt")
+  fi
+  local line
+  line=$(awk -v l="$label" -v ps="$ps" -v ys="$ys" -v pm="$pm" -v ym="$ym" -v t="$target" \
+    -v bs="$bs" -v bm="$bm" -v b="$before" -v yard="$yard" 'BEGIN {
+      ratio = ym > 0 ? sprintf("%5.2f", pm / ym) : ""
+      verdict = t == "" || ratio == "" ? "" : (pm / ym <= t ? "met" : "MISSED")
+      ys = yard == "floor" ? ys : yard ": " ys
+      printf "| %-38s | %-28s | %-28s | %5s | %-7s | %-6s |", l, ps, ys, ratio, t == "" ? "" : "<= " t, verdict
+      if (b != "")
+        printf " %-28s | %5s |", bs, bs == "" || ym == 0 ? "" : sprintf("%5.2f", bm / ym)
+      printf "\n" }')
+  echo "$line"
+  [[ $line == *MISSED* ]] && missed+=("$label")
+  return 0
 }
 avg_minute() { # the average tick over a minute: 59 plain ticks and one at a new minute
+  [ -s "$work/$1_second" ] || return 0
   paste "$work/$1_second" "$work/$1_minute" | awk '{ printf "%.0f\n", (59 * $1 + $2) / 60 }' >"$work/$1_avg"
 }
+for who in "${whos[@]}"; do avg_minute "${who}_ir"; done
 
 echo
-echo "Vintora beside its floor: median [min-max] of $runs runs (callgrind: ${BENCH_CALLGRIND_RUNS:-1}, its counts repeat)"
-echo "machine: $(nproc) x $(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n1); $(date -u +%Y-%m-%d)"
+echo "Vintora beside its floor on Xvfb + openbox: median [min-max] of $runs runs (callgrind: ${BENCH_CALLGRIND_RUNS:-1}, its counts repeat)"
+echo "machine: $(nproc) x $(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n1); load average $(cut -d' ' -f1-3 /proc/loadavg); $(date -u +%Y-%m-%d)"
+[ -n "$before" ] && echo "before: $before"
 echo
-printf "| %-34s | %-26s | %-26s | %5s | %-6s | %-6s |\n" figure Vintora floor ratio target result
-echo "|------------------------------------|----------------------------|----------------------------|-------|--------|--------|"
-row "tick, us" tick_us_second floor_tick_us_second ""
-row "tick at a new minute, us" tick_us_minute floor_tick_us_minute ""
-if [ -s "$work/program_ir_second" ]; then
-  row "instructions a tick" program_ir_second floor_ir_second "" %.0f
-  row "instructions, tick at a new minute" program_ir_minute floor_ir_minute "" %.0f
-  avg_minute program_ir
-  avg_minute floor_ir
-  row "instructions a tick, minute average" program_ir_avg floor_ir_avg 0.5 %.0f
+head="| figure                                 | Vintora                      | floor                        | ratio | target  | result |"
+rule="|----------------------------------------|------------------------------|------------------------------|-------|---------|--------|"
+if [ -n "$before" ]; then
+  head+=" before                       | ratio |"
+  rule+="------------------------------|-------|"
 fi
-row "exec to window mapped, ms" program_map_ms floor_map_ms ""
-row "exec to first whole paint, ms" program_paint_ms floor_paint_ms 1.2
-row "whole paints in the first 1.5 s" program_whole floor_whole "" %.0f
-row "resizes after mapping" program_resizes floor_resizes "" %.0f
-row "resident memory at 10 s, MiB" program_rss floor_rss 1.1
-row "idle CPU, ms a minute" program_idle floor_idle 0.8
-[ -s "$work/program_idle_ir" ] &&
-  row "idle instructions a minute" program_idle_ir floor_idle_ir "" %.0f
-row "xclock -update 1: idle CPU, ms/min" xclock_idle "" ""
-row "xclock: resident memory, MiB" xclock_rss "" ""
-awk -v l="$load" 'BEGIN { printf "| %-34s | %-26s | %-26s | %5s | %-6s | %-6s |\n",
-  "load of 32,767 records + pickers", l " ms", "", "", "< 100", l < 100 ? "met" : "MISSED" }'
+echo "$head"
+echo "$rule"
+row "tick, us" tick_us_second ""
+row "tick at a new minute, us" tick_us_minute ""
+row "instructions a tick" ir_second "" %.0f
+row "instructions, tick at a new minute" ir_minute "" %.0f
+row "instructions a tick, minute average" ir_avg 0.40 %.0f
+row "exec to window mapped, ms" map_ms ""
+row "exec to first whole paint, ms" paint_ms 1.00
+row "whole paints in the first 1.5 s" whole "" %.0f
+row "resizes after mapping" resizes "" %.0f
+row "private memory at 10 s, MiB" private 1.00 %.2f
+row "resident memory at 10 s, MiB" rss "" %.2f
+row "idle CPU, ms a minute" idle 0.60
+row "idle instructions a minute" idle_ir "" %.0f
+row "X server CPU for it, ms a minute" xcpu 0.80
+row "wake-ups a minute, all threads" wakes 1.20 %.1f xclock
+row "  of which voluntary" vwakes "" %.1f xclock
+for name in idle wakes xcpu private rss; do
+  [ -s "$work/xclock_$name" ] || continue
+  printf "| %-38s | %-28s |\n" "xclock -update 1: $name" "$(stats "xclock_$name" | cut -f1)"
+done
+awk -v l="$load" 'BEGIN { printf "| %-38s | %-28s | %-28s | %5s | %-7s | %-6s |\n",
+  "load of 32,767 records + pickers, ms", l, "", "", "< 100", l < 100 ? "met" : "MISSED" }'
+if [ -n "$load_ir" ]; then
+  base=${before_load_ir:-$catalogue_baseline}
+  line=$(awk -v a="$load_ir" -v b="$base" -v given="$before_load_ir" 'BEGIN {
+    printf "| %-38s | %-28s | %-28s | %5.2f | %-7s | %-6s |\n", "instructions, load of 32,767 records", a,
+      (given != "" ? "before: " : "5e4039c: ") b, a / b, "<= 0.50", a / b <= 0.5 ? "met" : "MISSED" }')
+  echo "$line"
+  [[ $line == *MISSED* ]] && missed+=("instructions, load of 32,767 records")
+fi
 awk -v b="$blanks" -v h="$huge" 'BEGIN { ok = b < 2 && h < 2
-  printf "| %-34s | %-26s | %-26s | %5s | %-6s | %-6s |\n", "linear: time/byte 8 MB vs 1 MB",
+  printf "| %-38s | %-28s | %-28s | %5s | %-7s | %-6s |\n", "linear: time/byte 8 MB vs 1 MB",
   "blanks " b ", huge name " h, "", "", "< 2", ok ? "met" : "MISSED" }'
 echo
 echo "catalogue detail:"
 sed 's/^/  /' "$work/catalogue"
+
+# --- what is missed, and where the cost is ------------------------------------------------
+profile() { # callgrind file: the costliest functions, inclusive
+  LC_ALL=C callgrind_annotate --inclusive=yes "$1" 2>/dev/null | sed -n '/file:function/,$p' |
+    grep -v '0x0000' | sed -n '3,28p' | cut -c1-150 | sed 's/^/    /'
+}
+if [ ${#missed[@]} -eq 0 ]; then
+  echo
+  echo "every target met"
+  exit 0
+fi
+echo
+echo "targets MISSED: ${#missed[@]}"
+for m in "${missed[@]}"; do
+  echo "- $m"
+  case $m in
+  "instructions a tick"*)
+    echo "  where a plain tick's instructions go (callgrind, inclusive):"
+    profile "$work/cg_program_second"
+    echo "  and a tick at a new minute:"
+    profile "$work/cg_program_minute" ;;
+  "instructions, load"*)
+    echo "  where the load's instructions go (callgrind, inclusive): the names' order is"
+    echo "  ICU's collation keys (the locale's alphabetical order, case aside), the rest"
+    echo "  the reading of the fields:"
+    profile "$work/load.cg" ;;
+  "idle CPU"* | "X server CPU"* | "exec to first"*)
+    echo "  a time, not a count: it depends on what else the machine runs; compare the"
+    echo "  idle instructions and the wake-ups above, and the runs' spread." ;;
+  *) ;;
+  esac
+done
