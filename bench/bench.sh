@@ -92,11 +92,10 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; 
 # not (it was preempted).
 switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches:/ { s += $2 } END { print s }'; }
 voluntary() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches:/ { s += $2 } END { print s }'; }
-# The X server's CPU time in clock ticks (user + system).
-xcpu() { awk '{ print $14 + $15 }' "/proc/$xvfb/stat"; }
+# The X server's CPU time, ns.
+xcpu() { cpu_ns "$xvfb"; }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 private_kib() { awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s }' "/proc/$1/smaps_rollup"; }
-hz=$(getconf CLK_TCK)
 
 # One run of one program: start-up, then its memory at 10 s, then the idle figures.
 session_run() {
@@ -127,7 +126,7 @@ session_run() {
   add "${who}_idle" "$(awk -v n=$((n1 - n0)) -v s="$idle" 'BEGIN { printf "%.1f", n / 1e6 * 60 / s }')"
   add "${who}_wakes" "$(awk -v n=$((s1 - s0)) -v s="$idle" 'BEGIN { printf "%.1f", n * 60 / s }')"
   add "${who}_vwakes" "$(awk -v n=$((v1 - v0)) -v s="$idle" 'BEGIN { printf "%.1f", n * 60 / s }')"
-  add "${who}_xcpu" "$(awk -v n=$((x1 - x0)) -v s="$idle" -v hz="$hz" 'BEGIN { printf "%.1f", n * 1000 / hz * 60 / s }')"
+  add "${who}_xcpu" "$(awk -v n=$((x1 - x0)) -v s="$idle" 'BEGIN { printf "%.1f", n / 1e6 * 60 / s }')"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   sleep 0.5
@@ -312,6 +311,11 @@ for m in "${missed[@]}"; do
     echo "  ICU's collation keys (the locale's alphabetical order, case aside), the rest"
     echo "  the reading of the fields:"
     profile "$work/load.cg" ;;
+  "private memory"*)
+    echo "  the window's backing store (some 0.5 MiB) is private memory now: the program"
+    echo "  paints over the X socket rather than through a shared-memory segment, whose"
+    echo "  handshake woke its threads at every tick (see the wake-ups); the floor's is"
+    echo "  in shared memory and not counted. Resident memory, which counts both, is above." ;;
   "idle CPU"* | "X server CPU"* | "exec to first"*)
     echo "  a time, not a count: it depends on what else the machine runs; compare the"
     echo "  idle instructions and the wake-ups above, and the runs' spread." ;;
