@@ -312,10 +312,11 @@ for m in "${missed[@]}"; do
     echo "  the reading of the fields:"
     profile "$work/load.cg" ;;
   "private memory"*)
-    echo "  the window's backing store (some 0.5 MiB) is private memory now: the program"
-    echo "  paints over the X socket rather than through a shared-memory segment, whose"
-    echo "  handshake woke its threads at every tick (see the wake-ups); the floor's is"
-    echo "  in shared memory and not counted. Resident memory, which counts both, is above." ;;
+    echo "  the window's backing store is private memory now (5e4039c: 4.2 MiB with shared"
+    echo "  memory, 4.5 MiB without): the program paints over the X socket rather than"
+    echo "  through a shared-memory segment, whose handshake woke its threads at every tick"
+    echo "  (see the wake-ups); the floor's is in shared memory and not counted. The faces'"
+    echo "  base images add 0.1 MiB. Resident memory, which counts both, is above." ;;
   "idle CPU"* | "X server CPU"* | "exec to first"*)
     echo "  a time, not a count: it depends on what else the machine runs; compare the"
     echo "  idle instructions and the wake-ups above, and the runs' spread." ;;
