@@ -87,7 +87,7 @@ else
 fi
 
 # --- start-up, memory, idle -------------------------------------------------------------
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 # Wake-ups: every context switch of every thread, voluntary (it slept and was woken) and
 # not (it was preempted).
 switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches:/ { s += $2 } END { print s }'; }
