@@ -4,8 +4,8 @@ find_library(SCREENSHOT_FAKETIME NAMES libfaketime.so.1 faketime
   PATHS /usr/lib/x86_64-linux-gnu/faketime /usr/lib/faketime /usr/lib64/faketime)
 add_executable(vintora-screenshot EXCLUDE_FROM_ALL
   ${CMAKE_SOURCE_DIR}/packaging/screenshot/screenshot.cpp
-  ${CMAKE_SOURCE_DIR}/tests/e2e/xsession.cpp)
-target_include_directories(vintora-screenshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/e2e)
+  ${CMAKE_SOURCE_DIR}/tests/support/xsession.cpp)
+target_include_directories(vintora-screenshot PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(vintora-screenshot PRIVATE Qt6::Gui Qt6::Test)
 set_target_properties(vintora-screenshot PROPERTIES RUNTIME_OUTPUT_DIRECTORY
   ${CMAKE_BINARY_DIR}/packaging)

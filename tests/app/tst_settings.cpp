@@ -3,7 +3,7 @@
 // (2026-07-01 14:05:00) and a local zone the test defines itself: TZ
 // "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30 with an hour of daylight saving time, on in July.
 // Also the view commands, the help window and the conversions the store reads with.
-#include "../zone/modal.h"
+#include "modal.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "form1access.h"

@@ -4,7 +4,7 @@
 // case checks what the user is told and that nothing is lost. Also: a run that uses
 // every command leaves the data file exactly as it was. The local zone is TZ
 // "XST-5:45", UTC+5:45 without DST; the tick reads a clock fixed by the test.
-#include "../zone/modal.h"
+#include "modal.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "form1access.h"

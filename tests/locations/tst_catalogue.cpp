@@ -7,6 +7,9 @@
 #include "form1access.h"
 #include "clock/clockface.h"
 #include "locations/locationtable.h"
+#include "modal.h"
+#include "testfiles.h"
+#include "watch.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -40,12 +43,6 @@ const QByteArray Fixture = "Tokyo,540,0\r\n"
                            "Berlin,120,0\r\n"
                            "Nowhere,,30\r\n";
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 QStringList listOf(const QComboBox *c)
 {
     QStringList l;
@@ -53,34 +50,6 @@ QStringList listOf(const QComboBox *c)
         l << c->itemText(i);
     return l;
 }
-
-// Answers every warning box from a queued call and keeps what it said, so that no test
-// can hang on a box; an unexpected one fails the test in cleanup().
-class BoxAnswerer : public QObject {
-public:
-    BoxAnswerer()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            titles << box->windowTitle();
-            texts << box->text();
-            icons << box->icon();
-            if (onBox)
-                onBox();
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(5);
-    }
-    QStringList titles, texts;
-    QList<QMessageBox::Icon> icons;
-    // Runs while a box shows, to see what the window shows behind it.
-    std::function<void()> onBox;
-
-private:
-    QTimer timer_;
-};
 
 } // namespace
 
@@ -631,15 +600,8 @@ void TestCatalogue::badFiles()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     const QString path = dir_->filePath("ZELQ.dat");
-    if (kind == "folder") {
-        QVERIFY(QDir(dir_->path()).mkdir("ZELQ.dat"));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "zero") {
-        QVERIFY(QFile::link("/dev/zero", path));
-    } else if (kind == "large") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(64 * 1024 * 1024 + 1)); // sparse
+    if (kind == "folder" || kind == "fifo" || kind == "zero" || kind == "large") {
+        QVERIFY(makeBadFile(kind, path, 64 * 1024 * 1024 + 1));
     } else if (kind == "binary") {
         QVERIFY(writeFile(path,
             QByteArray("\x7f"
@@ -647,10 +609,11 @@ void TestCatalogue::badFiles()
                 10)));
     }
     clocks_.UtcOffset[2] = Variant(600);
-    QElapsedTimer time;
-    time.start();
-    auto w = openFolder(dir_->path());
-    QVERIFY(time.elapsed() < 5000);
+    std::unique_ptr<Form1> w;
+    {
+        HangGuard guard("reading a catalogue that is no regular file");
+        w = openFolder(dir_->path());
+    }
     QCOMPARE(boxes_->texts.size(), 1);
     QCOMPARE(boxes_->titles[0], QString("Vintora"));
     QCOMPARE(boxes_->icons[0], QMessageBox::Warning);
@@ -696,10 +659,11 @@ void TestCatalogue::fullCatalogue()
     QByteArray bytes;
     for (int i = 0; i < MaxLocations + 2; ++i)
         bytes += "Place " + QByteArray::number(MaxLocations + 2 - i) + ",60,60\r\n";
-    QElapsedTimer time;
-    time.start();
-    auto w = open(bytes);
-    QVERIFY(time.elapsed() < 5000);
+    std::unique_ptr<Form1> w;
+    {
+        HangGuard guard("reading a catalogue over the capacity");
+        w = open(bytes);
+    }
     QCOMPARE(boxes_->texts.size(), 1);
     QVERIFY(boxes_->texts.takeFirst().contains("the last 2 were left out"));
     QCOMPARE(ui(*w).Combo1[3]->count(), MaxLocations);
@@ -709,25 +673,42 @@ void TestCatalogue::fullCatalogue()
 
 void TestCatalogue::longRunOfLineEnds()
 {
-    // 600 KB of places, 300,000 line ends and one more record: tens of milliseconds here,
-    // where rescanning the rest of the file at each record took over six seconds.
-    QByteArray bytes;
-    while (bytes.size() < 600 * 1024)
-        bytes += Fixture;
-    const int firstBlank = int(bytes.count('\n')) + 1;
-    bytes += QByteArray(300000, '\n') + "Last,0,0\r\n";
-    QElapsedTimer time;
-    time.start();
-    auto w = open(bytes);
-    QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
-    QCOMPARE(boxes_->texts.size(), 1);
-    // Mostly blank lines, yet "records" left out: the warning says why, and from where.
-    const QString text = boxes_->texts.takeFirst();
-    QVERIFY2(text.contains("were left out. A blank line counts as an empty field, so every "
-                           "three make a record: the 300000 blank lines from line "
-                           + QString::number(firstBlank) + " on were read as records."),
-             qPrintable(text));
-    QCOMPARE(ui(*w).Combo1[0]->count(), MaxLocations);
+    // 600 KB of places, a run of line ends and one more record, read by the window as it
+    // starts. Sixteen times the line ends take about sixteen times as long to start on,
+    // where rescanning the rest of the file at each record (over six seconds for 300,000)
+    // takes some 256 times as long; the fastest of several starts of each is compared.
+    QByteArray places;
+    while (places.size() < 600 * 1024)
+        places += Fixture;
+    const int firstBlank = int(places.count('\n')) + 1;
+    const auto fastest = [&](int lineEnds, qint64 &best) {
+        const QByteArray bytes = places + QByteArray(lineEnds, '\n') + "Last,0,0\r\n";
+        QElapsedTimer time;
+        time.start();
+        auto w = open(bytes);
+        best = qMin(best, time.nsecsElapsed());
+        // Mostly blank lines, yet "records" left out: the warning says why, and from where.
+        const bool warned
+            = boxes_->texts.size() == 1
+              && boxes_->texts.takeFirst().contains(
+                  "were left out. A blank line counts as an empty field, so every three make a "
+                  "record: the " + QString::number(lineEnds) + " blank lines from line "
+                  + QString::number(firstBlank) + " on were read as records.");
+        boxes_->texts.clear();
+        return warned && ui(*w).Combo1[0]->count() == MaxLocations;
+    };
+    qint64 smallNs = std::numeric_limits<qint64>::max(), largeNs = smallNs;
+    for (int run = 0; run < 5; ++run) {
+        QVERIFY(fastest(20000, smallNs));
+        QVERIFY(fastest(16 * 20000, largeNs));
+        if (largeNs > 128 * smallNs)
+            break; // plainly not linear: no need to wait for more runs
+    }
+    const QString times = QString("20,000 line ends: %1 us, 320,000: %2 us")
+                              .arg(smallNs / 1000)
+                              .arg(largeNs / 1000);
+    qInfo("%s", qPrintable(times));
+    QVERIFY2(largeNs < 64 * smallNs, qPrintable(times));
 }
 
 void TestCatalogue::editDataFile()

@@ -7,7 +7,7 @@
 #include "form1access.h"
 #include "locations/editorlaunch.h"
 
-#include "../zone/modal.h"
+#include "modal.h"
 
 #include <QAction>
 #include <QCoreApplication>

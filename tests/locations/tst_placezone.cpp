@@ -13,7 +13,7 @@
 #include "locations/datafile.h"
 #include "locations/placezone.h"
 
-#include "../zone/modal.h"
+#include "modal.h"
 #include "form1access.h"
 #include "programfolder.h"
 

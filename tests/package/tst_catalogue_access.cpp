@@ -8,7 +8,7 @@
 #include "locations/editorcommand.h"
 #include "locations/editorlaunch.h"
 
-#include "../zone/modal.h"
+#include "modal.h"
 #include "programfolder.h"
 
 #include <QAction>

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 // Once the active modal widget is a W, runs act on it, a single time. Gives up after
@@ -54,3 +55,31 @@ inline void answerBox(QMessageBox::StandardButton answer, SeenBox *seen)
             box->reject();
     });
 }
+
+// Answers every warning box with OK from the event loop and keeps what each said, so that
+// no case can hang on one; a box without OK (a question) is left to answerBox.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->button(QMessageBox::Ok))
+                return;
+            titles << box->windowTitle();
+            texts << box->text();
+            icons << box->icon();
+            if (onBox)
+                onBox();
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(5);
+    }
+    QStringList titles, texts;
+    QList<QMessageBox::Icon> icons;
+    // Runs while a box shows, to see what the window shows behind it.
+    std::function<void()> onBox;
+
+private:
+    QTimer timer_;
+};

@@ -1,0 +1,53 @@
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList startSection(const QByteArray &text)
+{
+    QStringList lines;
+    bool in = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith('['))
+            in = line == "[Start]";
+        else if (in && !line.isEmpty())
+            lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
+QStringList temporaries(const QString &folder)
+{
+    return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+bool makeBadFile(const QString &kind, const QString &path, qint64 largeBytes,
+                 const QByteArray &head)
+{
+    if (kind == "folder" || kind == "directory")
+        return QDir().mkpath(path);
+    if (kind == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == "zero")
+        return QFile::link("/dev/zero", path);
+    if (kind == "large") {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(head) == head.size()
+               && f.resize(largeBytes);
+    }
+    return false;
+}

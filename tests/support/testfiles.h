@@ -1,0 +1,23 @@
+// Files the suites make and read back: whole files, the settings file's [Start] lines and
+// temporary companions, and the files that are no readable text file, which every
+// reader of a named file must refuse without blocking.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+bool writeFile(const QString &path, const QByteArray &bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
+// The lines of the [Start] section of a settings file's text.
+QStringList startSection(const QByteArray &text);
+// The settings file's temporary companions in folder: what a write leaves when it is cut off.
+QStringList temporaries(const QString &folder);
+
+// Puts at path what kind names: "folder" (or "directory"), "fifo" (opening it for reading
+// waits for a writer), "zero" (a link to /dev/zero, whose reading never ends), or "large"
+// (head, then holes up to largeBytes, taking no room on disk). False when it cannot.
+bool makeBadFile(const QString &kind, const QString &path, qint64 largeBytes = 0,
+                 const QByteArray &head = {});
