@@ -367,6 +367,8 @@ void TestForm1::busyTickChangesNothing()
     TestProgramFolder dir;
     ClockTable clocks;
     Form1 w(clocks, dir.path());
+    DateValue ahead = 0;
+    w.SystemClock = [&ahead] { return nowLocal() + ahead; };
     w.Timer_Timer();
     const auto times = w.ClockTime;
     const QString text = ui(w).HomeDigitalTime[3]->text();
@@ -374,7 +376,7 @@ void TestForm1::busyTickChangesNothing()
     const QImage face = ui(w).HomeTime[3]->image();
     clocks.UtcOffset[3] = Variant(600);
     w.Busy = true;
-    QTest::qWait(1100); // a second on, so that a tick would show
+    ahead = 1.0 / 86400; // a second on, so that a tick would show
     w.Timer_Timer();
     ui(w).DST[3]->setValue(DstChecked);
     QCOMPARE(w.ClockTime, times);
@@ -382,6 +384,7 @@ void TestForm1::busyTickChangesNothing()
     QCOMPARE(ui(w).HomeTime[3]->accessibleDescription(), spoken);
     QCOMPARE(ui(w).HomeTime[3]->image(), face);
     w.Busy = false;
+    ahead = 0;
     VERIFY_SHOWS(w, w.Timer_Timer(), {{3, utcPlus(600)}}); // the box adds a bias of 0
 }
 

@@ -5,6 +5,8 @@
 // every command leaves the data file exactly as it was. The local zone is TZ
 // "XST-5:45", UTC+5:45 without DST; the tick reads a clock fixed by the test.
 #include "modal.h"
+#include "testfiles.h"
+#include "watch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "form1access.h"
@@ -60,18 +62,6 @@ const QByteArray Fixture = "Tokyo,540,0\r\nparis,60,60\r\nKathmandu,345,0\r\nDel
                            "Greenwich,0,60\r\n";
 // 2026-07-01 14:05:00 on the local wall clock, as the program counts days.
 constexpr DateValue FixedNow = 46204.0 + (14 * 60 + 5) / 1440.0;
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Everything about a file that a write, a replacement or a change of mode would move.
 struct Stamp {
@@ -167,43 +157,6 @@ private:
     QStringList pending_;
 };
 
-// Answers every warning box with OK and keeps what each said, so that no case can hang
-// on a box.
-class Boxes : public QObject {
-public:
-    Boxes()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->button(QMessageBox::Ok))
-                return;
-            titles << box->windowTitle();
-            texts << box->text();
-            icons << box->icon();
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(5);
-    }
-    QStringList titles, texts;
-    QList<QMessageBox::Icon> icons;
-
-private:
-    QTimer timer_;
-};
-
-QStringList startSection(const QByteArray &text)
-{
-    QStringList lines;
-    bool in = false;
-    for (const QByteArray &line : text.split('\n')) {
-        if (line.startsWith('['))
-            in = line == "[Start]";
-        else if (in && !line.isEmpty())
-            lines.append(QString::fromUtf8(line));
-    }
-    return lines;
-}
-
 void exitWindow(Form1 &w)
 {
     QSignalSpy unloaded(&w, &Form1::unloaded);
@@ -217,12 +170,6 @@ QString utcText(int minutesFromLocal)
     return QDateTime(QDate(2026, 7, 1), QTime(14, 5), Qt::UTC)
         .addSecs(qint64(minutesFromLocal - 345) * 60)
         .toString("dd/MM/yyyy hh:mm");
-}
-
-// The settings file's temporary companions: what a write leaves when it is cut off.
-QStringList temporaries(const QString &folder)
-{
-    return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 } // namespace
@@ -266,7 +213,7 @@ private:
     std::unique_ptr<Form1> open();
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Boxes> boxes_;
+    std::unique_ptr<BoxAnswerer> boxes_;
     ClockTable clocks_;
 };
 
@@ -284,7 +231,7 @@ void TestFaults::init()
     QVERIFY(writeFile(dataPath(), Fixture));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
     clocks_ = ClockTable {};
-    boxes_ = std::make_unique<Boxes>();
+    boxes_ = std::make_unique<BoxAnswerer>();
 }
 
 void TestFaults::cleanup()
@@ -397,8 +344,9 @@ void TestFaults::dataFileNeverWritten()
         QCOMPARE(clocks_.UtcOffset[2], Variant(60));
         for (int i = 0; i < CellCount; ++i)
             QTest::mouseClick(ui(*w).DST[i], Qt::LeftButton);
+        QSignalSpy ticks(&ui(*w).Timer, &QTimer::timeout);
         ui(*w).Timer.start(1000);
-        QTest::qWait(1100); // the timer's own ticks
+        QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty(), 20000); // the timer's own tick
         exitWindow(*w);
     }
     QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
@@ -437,16 +385,8 @@ void TestFaults::unreadableDataFileKeepsPlaces()
                             "Location 4=Delhi\nDST 4=0\n";
     const QStringList places {"Kathmandu", "Tokyo", "paris", "Delhi"};
     QVERIFY(QFile::remove(dataPath()));
-    const QByteArray native = QFile::encodeName(dataPath());
-    if (kind == "directory") {
-        QVERIFY(QDir().mkdir(dataPath()));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-    } else if (kind == "large") {
-        QFile f(dataPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(Fixture);
-        QVERIFY(f.resize(200 * 1024 * 1024)); // sparse: no room taken
+    if (kind == "directory" || kind == "fifo" || kind == "large") {
+        QVERIFY(makeBadFile(kind, dataPath(), 200 * 1024 * 1024, Fixture));
     } else if (kind.startsWith("utf16")) {
         const QString text = QString::fromLatin1(Fixture);
         QByteArray bytes = kind == "utf16le" ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
@@ -464,12 +404,11 @@ void TestFaults::unreadableDataFileKeepsPlaces()
     // A run on the unusable file: told once, cells at UTC, and the four places survive it.
     for (int run = 0; run < 2; ++run) {
         writeConf(conf);
-        alarm(30); // a FIFO opened for reading would wait for a writer
-        QElapsedTimer time;
-        time.start();
-        auto w = open();
-        alarm(0);
-        QVERIFY(time.elapsed() < 5000);
+        std::unique_ptr<Form1> w;
+        {
+            HangGuard guard("reading a data file that is no regular file");
+            w = open();
+        }
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
         QCOMPARE(boxes_->icons.takeFirst(), QMessageBox::Warning);
@@ -535,10 +474,11 @@ void TestFaults::garbageDataFile()
     }
     QVERIFY(writeFile(dataPath(), bytes));
     writeConf("[Start]\nLocation 1=Kathmandu\n");
-    QElapsedTimer time;
-    time.start();
-    auto w = open();
-    QVERIFY2(time.elapsed() < 5000, qPrintable(QString::number(time.elapsed())));
+    std::unique_ptr<Form1> w;
+    {
+        HangGuard guard("reading a megabyte of noise");
+        w = open();
+    }
     QCOMPARE(boxes_->texts.size(), 1);
     QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
     const QString text = boxes_->texts.takeFirst();
@@ -588,11 +528,8 @@ void TestFaults::helpFileFaults()
     QFETCH(QString, kind);
     QFETCH(QString, says);
     const QString path = programFolder() + "/zelq.HLP";
-    if (kind == "directory") {
-        QVERIFY(QDir().mkdir(path));
-    } else if (kind == "large") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(200 * 1024 * 1024));
+    if (kind == "directory" || kind == "large") {
+        QVERIFY(makeBadFile(kind, path, 200 * 1024 * 1024));
     } else if (kind.startsWith("tables ") || kind.startsWith("lists ")) {
         const bool tables = kind.startsWith("tables ");
         const int depth = kind.section(' ', 1).toInt();
@@ -614,9 +551,11 @@ void TestFaults::helpFileFaults()
         QVERIFY(writeFile(path, bytes));
     }
     auto w = open();
-    alarm(60); // a stack overflow or an hour of layout fails here, not the whole run
-    ui(*w).mnuHelpHelp->trigger();
-    alarm(0);
+    {
+        // A stack overflow or an hour of layout fails here, not the whole run.
+        HangGuard guard("Help on a help file that is no help file");
+        ui(*w).mnuHelpHelp->trigger();
+    }
     if (says.isEmpty()) {
         QVERIFY(boxes_->texts.isEmpty());
         QVERIFY(ui(*w).helpWindow() && ui(*w).helpWindow()->isVisible());
@@ -957,9 +896,8 @@ void TestFaults::killedWhileWriting()
     QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
     QVERIFY(closeUs > 0);
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("shutdown takes %lld us; seed %u", closeUs, seed);
-    QRandomGenerator random(seed);
+    qInfo("shutdown takes %lld us", closeUs);
+    QRandomGenerator random(testSeed());
     int killedOld = 0, killedNew = 0, stoppedInWrite = 0, cutByRandomKill = 0;
     // One run killed, at a random moment or once stopped at its temporary file; empty, or
     // what went wrong. Temporary files of earlier runs are kept when keepTemporaries.

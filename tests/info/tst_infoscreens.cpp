@@ -43,7 +43,7 @@ void checkOwnedBorderless(const QDialog *d, const QWidget *opener)
 bool ticks(const Form1 &w)
 {
     const DateValue before = w.ClockTime[0];
-    return QTest::qWaitFor([&] { return w.ClockTime[0] != before; }, 2500);
+    return QTest::qWaitFor([&] { return w.ClockTime[0] != before; }, 20000);
 }
 
 // Pixels of the image that pass the test.

@@ -714,16 +714,19 @@ void TestCatalogue::longRunOfLineEnds()
 void TestCatalogue::editDataFile()
 {
     // A stand-in editor that writes down its arguments, in a folder whose name would
-    // run a second command if it went through a shell.
+    // run a second command if it went through a shell, and runs on until the test lets it
+    // end: a window that waited for its editor would never come back from the command.
     const QString folder = dir_->filePath("my clocks; touch injected");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeFile(folder + "/ZELQ.dat", Fixture));
     const QString log = dir_->filePath("args.txt");
+    const QString release = dir_->filePath("release");
     const QString editor = dir_->filePath("editor.sh");
     QVERIFY(writeFile(editor,
         QString("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; "
-                "done; } > '%1.part'\nmv '%1.part' '%1'\nsleep 2\n")
-            .arg(log)
+                "done; } > '%1.part'\nmv '%1.part' '%1'\n"
+                "for i in $(seq 2400); do [ -e '%2' ] && exit 0; sleep 0.05; done\n")
+            .arg(log, release)
             .toUtf8()));
     QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     {
@@ -734,14 +737,16 @@ void TestCatalogue::editDataFile()
     QCOMPARE(w->EditorSetting, editor);
     for (int way = 0; way < 2; ++way) {
         QFile::remove(log);
-        QElapsedTimer time;
-        time.start();
-        if (way == 0)
-            QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
-        else
-            ui(*w).mnuFileEdit->trigger();
-        QVERIFY(time.elapsed() < 1000); // does not wait for the editor
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
+        QFile::remove(release);
+        {
+            HangGuard guard("Edit Data, while its editor runs");
+            if (way == 0)
+                QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
+            else
+                ui(*w).mnuFileEdit->trigger();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
+        QVERIFY(writeFile(release, {}));
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()),

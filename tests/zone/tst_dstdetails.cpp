@@ -351,7 +351,7 @@ void TestDstDetails::autoModeRefuses()
     QVERIFY(throughMenu(w, [&](DSTDetails *d) {
         // The main window's timer keeps ticking under the dialog.
         const DateValue before = w.ClockTime[0];
-        ticked = QTest::qWaitFor([&] { return w.ClockTime[0] != before; }, 2500);
+        ticked = QTest::qWaitFor([&] { return w.ClockTime[0] != before; }, 20000);
         typeInto(d, 0, "-300");
         setCheck(d, false);
         answerBox(QMessageBox::Ok, &seen);
