@@ -181,7 +181,6 @@ private:
     QElapsedTimer sinceStart_;
     quint32 window_ = 0;
     QRect client_;
-    int firstSecond_ = -1;
     QString editorLog_;
 };
 
@@ -374,18 +373,30 @@ void TestEndToEnd::facesShowTheFakedTime()
     QVERIFY2(second, qPrintable(why));
     qInfo() << "in" << zoneId() << "the centre shows" << cellTime(0, *second) << "and the corners"
             << cellTime(1, *second);
-    firstSecond_ = *second;
 }
 
 void TestEndToEnd::secondHandMovesOn()
 {
-    QVERIFY(firstSecond_ >= 0);
-    QTest::qWait(2200);
+    // A reading of its own, then the faces two seconds on: a grab taken while the window
+    // redraws may match no second, and the next one is taken.
     QString why;
-    const auto second = secondOnScreen("faces-later", &why);
-    QVERIFY2(second, qPrintable(why));
-    QVERIFY2(*second >= firstSecond_ + 2,
-             qPrintable(QString("second %1, then %2").arg(firstSecond_).arg(*second)));
+    const auto first = secondOnScreen("faces-first", &why);
+    QVERIFY2(first, qPrintable(why));
+    std::optional<int> later;
+    const bool movedOn = waitFor(
+        [&] {
+            const QImage screen = grab();
+            const auto origin = layoutOrigin(screen);
+            later = origin ? secondShown(screen, *origin, &why) : std::nullopt;
+            return later && *later >= *first + 2;
+        },
+        30000);
+    if (!movedOn)
+        keep(grab(), "faces-later");
+    QVERIFY2(movedOn, qPrintable(QString("second %1, then %2 within 30 s: %3")
+                                     .arg(*first)
+                                     .arg(later ? QString::number(*later) : QString("none"))
+                                     .arg(later ? QString() : why)));
 }
 
 namespace {
@@ -437,9 +448,11 @@ void TestEndToEnd::menuShortcutInPickerText()
     QVERIFY(origin);
     const QPoint text
         = *origin + twipsRect(Cells[1].picker.x(), 0, 1575, 315).center() - QPoint(20, 0);
+    // The window has the focus first: the key then follows the click in the X server's
+    // one queue of input, and reaches the picker that the click focused.
+    QVERIFY(x_.activate(window_));
     QVERIFY(x_.run("xdotool",
         { "mousemove", QString::number(text.x()), QString::number(text.y()), "click", "1" }));
-    QTest::qWait(300);
     QVERIFY(x_.run("xdotool", { "key", "ctrl+e" }));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editorLog_), 5000);
     QFile log(editorLog_);
@@ -522,17 +535,14 @@ void TestEndToEnd::waysOutEndTheProgram()
         QTest::qWait(100);
     }
     QVERIFY(frame);
-    QVERIFY(x_.run("xdotool", {"windowactivate", "--sync", id}));
-    QTest::qWait(300);
+    QVERIFY(x_.activate(*window));
 
     if (way == "EXIT") {
         const QPoint exit = layout + twipsRect(2160, 3480, 1095, 375).center();
         QVERIFY(x_.run("xdotool", {"mousemove", "--window", id, QString::number(exit.x()),
                                    QString::number(exit.y()), "click", "1"}));
     } else if (way == "File > Exit") {
-        QVERIFY(x_.run("xdotool", {"key", "alt+f"}));
-        QTest::qWait(300);
-        QVERIFY(x_.run("xdotool", {"key", "x"}));
+        QVERIFY(x_.keys(p->processId(), {"alt+f", "x"}));
     } else {
         // openbox's close box, the last button of its title bar: 11 pixels in from the
         // frame's right edge and 10 down from its top in the default theme.

@@ -3,6 +3,7 @@
 // case starts the program on a settings file of its own and reads the window back from
 // the X server: the frame's place and size, and the window manager's "above" state.
 #include "sessionmanager.h"
+#include "testfiles.h"
 #include "xsession.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@ namespace {
 constexpr QSize Full(367, 360);   // 5500 x 5400 twips, frame included
 constexpr QSize Single(127, 192); // 1900 x 2880 twips
 constexpr uid_t Nobody = 65534;
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A process's state letter from /proc: 'Z' once it has ended and is not yet reaped.
 char processState(qint64 pid)
@@ -84,9 +79,9 @@ private:
         return x_.environment().value("XDG_CONFIG_HOME") + "/ZELQ/ZELQ.conf";
     }
     std::optional<QRect> frame() const { return x_.frameGeometry(window_); }
-    bool above() const;
+    bool above() const { return x_.above(window_); }
     // Keys pressed in the program's window, as xdotool names them.
-    bool keys(const QStringList &keys) const;
+    bool keys(const QStringList &keys) const { return x_.keys(program_->processId(), keys); }
     // Waits for the program to end; its exit code, or -1.
     int waitForExit(int timeoutMs = 10000);
 
@@ -113,24 +108,14 @@ bool TestEndToEndView::start(const QByteArray &conf, QSize size)
     if (!sessionManager_.isEmpty())
         env.insert("SESSION_MANAGER", QString::fromLatin1(sessionManager_));
     program_ = x_.launch(ZELQ_PATH, {}, env);
-    if (!program_->waitForStarted(5000))
-        return false;
-    const auto window = x_.findWindow("Vintora", 20000);
+    QString why;
+    const auto window = x_.waitForMainWindow(program_, "Vintora", size, &why);
     if (!window) {
-        qWarning() << "no window; the program is" << program_->state()
-                   << program_->readAllStandardError()
-                   << x_.run("xwininfo", {"-root", "-tree"}).value_or("no tree");
+        qWarning("%s", qPrintable(why));
         return false;
     }
     window_ = *window;
-    if (!waitFor([&] {
-            const auto f = frame();
-            return f && f->size() == size;
-        })) {
-        qWarning() << "frame" << frame().value_or(QRect());
-        return false;
-    }
-    return x_.activate(window_);
+    return true;
 }
 
 void TestEndToEndView::cleanup()
@@ -138,22 +123,6 @@ void TestEndToEndView::cleanup()
     if (program_ && program_->state() != QProcess::NotRunning)
         x_.stop(program_);
     program_ = nullptr;
-}
-
-bool TestEndToEndView::above() const
-{
-    const auto state = x_.property(window_, "_NET_WM_STATE");
-    return state && state->contains("_NET_WM_STATE_ABOVE");
-}
-
-bool TestEndToEndView::keys(const QStringList &keys) const
-{
-    for (const QString &k : keys) {
-        if (!x_.run("xdotool", {"key", "--clearmodifiers", k}))
-            return false;
-        QTest::qWait(k.startsWith("alt+") ? 500 : 150); // a menu opened by one key takes the next
-    }
-    return true;
 }
 
 int TestEndToEndView::waitForExit(int timeoutMs)
@@ -481,12 +450,10 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     program_ = root ? x_.launch(
                    "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ZELQ_PATH}, env)
                     : x_.launch(ZELQ_PATH, {}, env);
-    QVERIFY(program_->waitForStarted(5000));
-    const auto window = x_.findWindow("Vintora", 20000);
-    QVERIFY2(window, program_->readAllStandardError().constData());
+    QString why;
+    const auto window = x_.waitForMainWindow(program_, "Vintora", Full, &why);
+    QVERIFY2(window, qPrintable(why));
     window_ = *window;
-    QVERIFY(waitFor([&] { return frame() && frame()->size() == Full; }));
-    QVERIFY(x_.activate(window_));
     if (bySignal) {
         QVERIFY(::kill(pid_t(program_->processId()), SIGTERM) == 0);
         QCOMPARE(waitForExit(), 0);

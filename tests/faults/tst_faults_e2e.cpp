@@ -3,6 +3,8 @@
 // while its shutdown writes the settings, and a run through the commands the keyboard
 // reaches, after which the data file is as it was.
 #include "core/twips.h"
+#include "testfiles.h"
+#include "watch.h"
 #include "xsession.h"
 
 #include <QDeadlineTimer>
@@ -28,23 +30,6 @@ namespace {
 
 constexpr QSize Full(367, 360); // 5500 x 5400 twips, frame included
 constexpr QSize Single(127, 192);
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QStringList temporaries(const QString &folder)
-{
-    return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
-}
 
 // Waits at most timeoutMs for a file whose name starts with prefix to be made in the
 // folder that fd watches.
@@ -87,8 +72,8 @@ private:
     QString confPath() const { return confFolder() + "/ZELQ.conf"; }
     // Starts the program and waits until its window is framed at its full size.
     bool start();
-    bool keys(const QStringList &keys) const;
-    bool above() const;
+    bool keys(const QStringList &keys) const { return x_.keys(process_->processId(), keys); }
+    bool above() const { return x_.above(window_); }
     // Some other window of the program, named so, once it shows.
     std::optional<quint32> dialog(const QString &name) const;
     int waitForExit();
@@ -128,33 +113,14 @@ bool TestFaultsEndToEnd::start()
     env.insert("TZ", "XST-5:45");
     env.insert("LC_ALL", "en_GB.UTF-8");
     process_ = x_.launch(program_, {}, env);
-    if (!process_->waitForStarted(5000))
+    QString why;
+    const auto window = x_.waitForMainWindow(process_, "Vintora", Full, &why);
+    if (!window) {
+        qWarning("%s", qPrintable(why));
         return false;
-    const auto window = x_.findWindow("Vintora", 20000, process_->processId());
-    if (!window)
-        return false;
-    window_ = *window;
-    return waitFor([&] {
-               const auto f = x_.frameGeometry(window_);
-               return f && f->size() == Full;
-           })
-           && x_.activate(window_);
-}
-
-bool TestFaultsEndToEnd::keys(const QStringList &keys) const
-{
-    for (const QString &k : keys) {
-        if (!x_.run("xdotool", {"key", "--clearmodifiers", k}))
-            return false;
-        QTest::qWait(k.startsWith("alt+") ? 500 : 150);
     }
+    window_ = *window;
     return true;
-}
-
-bool TestFaultsEndToEnd::above() const
-{
-    const auto state = x_.property(window_, "_NET_WM_STATE");
-    return state && state->contains("_NET_WM_STATE_ABOVE");
 }
 
 std::optional<quint32> TestFaultsEndToEnd::dialog(const QString &name) const
@@ -209,8 +175,7 @@ void TestFaultsEndToEnd::killedWhileWriting()
     };
     QVERIFY(otherIntact());
 
-    const quint32 seedNumber = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seedNumber);
+    QRandomGenerator random(testSeed());
     int asOld = 0, asNew = 0, stoppedInWrite = 0, cutByRandomKill = 0;
     // One run killed in its shutdown: stopped the moment its temporary file appears, or
     // killed at a random moment of the 3 ms after, while it writes, syncs and renames.
@@ -269,9 +234,9 @@ void TestFaultsEndToEnd::killedWhileWriting()
         const QString fault = killOnce(true);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
-    qInfo("seed %u: old file %d times, new file %d times; stopped in the write %d times, cut "
-          "by a random kill %d times",
-          seedNumber, asOld, asNew, stoppedInWrite, cutByRandomKill);
+    qInfo("old file %d times, new file %d times; stopped in the write %d times, cut by a random "
+          "kill %d times",
+          asOld, asNew, stoppedInWrite, cutByRandomKill);
     QVERIFY(stoppedInWrite > 0);
 
     // With a temporary file cut off beside the old settings, the next run reads the old
@@ -447,15 +412,7 @@ void TestFaultsEndToEnd::helpStaysAboveOnTopWindow()
 
 int main(int argc, char **argv)
 {
-    XSession x;
-    QString error;
-    if (!x.start(&error)) {
-        std::fprintf(stderr, "FAIL: no X session: %s\n", qPrintable(error));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    TestFaultsEndToEnd test(x);
-    return QTest::qExec(&test, argc, argv);
+    return runUnderXSession<TestFaultsEndToEnd>(argc, argv);
 }
 
 #include "tst_faults_e2e.moc"

@@ -372,3 +372,86 @@ std::optional<QString> XSession::property(quint32 window, const QString &name) c
     const int sep = out->indexOf(QRegularExpression(QStringLiteral("[=:]")));
     return sep < 0 ? QString() : out->mid(sep + 1).trimmed();
 }
+
+bool XSession::above(quint32 window) const
+{
+    const auto state = property(window, QStringLiteral("_NET_WM_STATE"));
+    return state && state->contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+}
+
+std::optional<quint32> XSession::waitForMainWindow(QProcess *program, const QString &name,
+                                                   QSize frameSize, QString *why) const
+{
+    if (!program->waitForStarted(5000)) {
+        *why = QStringLiteral("the program did not start: ") + program->errorString();
+        return std::nullopt;
+    }
+    const auto window = findWindow(name, 20000, program->processId());
+    if (!window) {
+        *why = QStringLiteral("no window; the program %1: %2\n%3")
+                   .arg(program->state() == QProcess::Running ? QStringLiteral("runs")
+                                                              : QStringLiteral("ended"),
+                        QString::fromLocal8Bit(program->readAllStandardError()),
+                        run(QStringLiteral("xwininfo"), {QStringLiteral("-root"),
+                                                         QStringLiteral("-tree")})
+                            .value_or(QStringLiteral("no tree")));
+        return std::nullopt;
+    }
+    std::optional<QRect> frame;
+    if (!waitFor([&] {
+            frame = frameGeometry(*window);
+            return frame && frame->size() == frameSize;
+        })) {
+        *why = QStringLiteral("the frame is %1 x %2, not %3 x %4")
+                   .arg(frame ? frame->width() : -1)
+                   .arg(frame ? frame->height() : -1)
+                   .arg(frameSize.width())
+                   .arg(frameSize.height());
+        return std::nullopt;
+    }
+    if (!activate(*window)) {
+        *why = QStringLiteral("the window did not take the focus");
+        return std::nullopt;
+    }
+    return window;
+}
+
+bool XSession::showsMenu(qint64 pid) const
+{
+    const auto out = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(pid)});
+    if (!out)
+        return false; // none of its windows is mapped
+    for (const QString &line : out->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint32 id = line.trimmed().toUInt(&ok);
+        // A menu is a pop-up that the window manager does not frame (override-redirect),
+        // whatever type it names: the single size's menu calls itself a normal window.
+        const auto info = ok ? run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), hexId(id)})
+                             : std::nullopt;
+        if (info && info->contains(QStringLiteral("Override Redirect State: yes")))
+            return true;
+    }
+    return false;
+}
+
+bool XSession::keys(qint64 pid, const QStringList &keys, int timeoutMs) const
+{
+    for (const QString &k : keys) {
+        const bool opens = k.startsWith(QStringLiteral("alt+"));
+        const bool inMenu = !opens && showsMenu(pid);
+        if (!run(QStringLiteral("xdotool"), {QStringLiteral("key"),
+                                             QStringLiteral("--clearmodifiers"), k}))
+            return false;
+        if (opens && !waitFor([&] { return showsMenu(pid); }, timeoutMs)) {
+            std::fprintf(stderr, "%s opened no menu\n", qPrintable(k));
+            return false;
+        }
+        if (inMenu && !waitFor([&] { return !showsMenu(pid); }, timeoutMs)) {
+            std::fprintf(stderr, "%s left its menu open\n", qPrintable(k));
+            return false;
+        }
+    }
+    return true;
+}

@@ -67,6 +67,21 @@ public:
     QString report() const;
     // One property as xprop prints it after the name ("= ..." part), or nullopt.
     std::optional<QString> property(quint32 window, const QString &name) const;
+    // Whether the window manager keeps the window above the others.
+    bool above(quint32 window) const;
+
+    // Waits for a program just launched to map its window named name, framed at
+    // frameSize, and gives it the focus; the window, or nullopt with the reason in why.
+    std::optional<quint32> waitForMainWindow(QProcess *program, const QString &name,
+                                             QSize frameSize, QString *why) const;
+    // Whether the process shows a menu: one of its windows is a mapped pop-up.
+    bool showsMenu(qint64 pid) const;
+    // Presses keys in turn, as xdotool names them, in the window that has the focus, and
+    // waits for what each does to a menu: a key that opens one (alt+letter) until it
+    // shows, a key pressed in an open menu until it has gone. Other keys wait for
+    // nothing; the caller waits for their effect. False when a key could not be sent or
+    // its menu never came or went.
+    bool keys(qint64 pid, const QStringList &keys, int timeoutMs = 10000) const;
 
 private:
     bool startOnce(QString *error);
