@@ -12,6 +12,8 @@
 #include "core/settings.h"
 #include "app/startplace.h"
 #include "programfolder.h"
+#include "testfiles.h"
+#include "watch.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -78,20 +80,6 @@ QPoint centred(int widthTwips, int heightTwips)
 QString shown(int minutes)
 {
     return QDateTime::currentDateTime().addSecs(qint64(minutes) * 60).toString("dd/MM/yyyy hh:mm");
-}
-
-// The lines of the [Start] section of a settings file's text.
-QStringList startSection(const QByteArray &text)
-{
-    QStringList lines;
-    bool in = false;
-    for (const QByteArray &line : text.split('\n')) {
-        if (line.startsWith('['))
-            in = line == "[Start]";
-        else if (in && !line.isEmpty())
-            lines.append(QString::fromUtf8(line));
-    }
-    return lines;
 }
 
 QStringList keysOf(const QStringList &lines)
@@ -272,8 +260,7 @@ void TestSettings::writeConf(const QByteArray &text) const
 
 QByteArray TestSettings::readConf() const
 {
-    QFile f(confPath());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFile(confPath());
 }
 
 void TestSettings::exitWindow(Form1 &w)
@@ -1189,26 +1176,17 @@ void TestSettings::notARegularFile()
     QFETCH(QString, kind);
     QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
     const QByteArray path = QFile::encodeName(confPath());
-    if (kind == "fifo") {
-        QCOMPARE(mkfifo(path.constData(), 0600), 0);
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkpath(confPath()));
-    } else {
-        QFile f(confPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Start]\nOn Top=True\n");
-        QVERIFY(f.resize(16 * 1024 * 1024 + 1)); // sparse: takes no room on disk
-    }
+    QVERIFY(makeBadFile(kind, confPath(), 16 * 1024 * 1024 + 1, "[Start]\nOn Top=True\n"));
     struct stat st {};
     QCOMPARE(::stat(path.constData(), &st), 0);
 
     // A FIFO opened for reading waits for a writer: fail rather than hang the suite.
-    alarm(30);
+    HangGuard guard("reading a settings file that is no regular file");
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    alarm(0);
+    guard.release();
     QCOMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
     QVERIFY2(seen.text.contains(confPath()), qPrintable(seen.text));
@@ -1433,15 +1411,16 @@ void TestSettings::helpFileMissing()
     QFETCH(QString, kind);
     QFETCH(QString, says);
     const QString path = dir_.filePath("zelq.HLP");
-    if (kind == "fifo")
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind != "missing")
+        QVERIFY(makeBadFile(kind, path));
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
     SeenBox seen;
     answerBox(QMessageBox::Ok, &seen);
-    alarm(30);
-    ui(w).mnuHelpHelp->trigger();
-    alarm(0);
+    {
+        HangGuard guard("Help on a help file that is no regular file");
+        ui(w).mnuHelpHelp->trigger();
+    }
     QCOMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
     QCOMPARE(seen.text, QString("The help file %1 %2.").arg(path, says));

@@ -5,6 +5,8 @@
 // every command leaves the data file exactly as it was. The local zone is TZ
 // "XST-5:45", UTC+5:45 without DST; the tick reads a clock fixed by the test.
 #include "modal.h"
+#include "folderwatch.h"
+#include "killtally.h"
 #include "testfiles.h"
 #include "watch.h"
 #include "app/dstbox.h"
@@ -98,64 +100,6 @@ QString differences(const Stamp &a, const Stamp &b)
         d << "change time";
     return d.join(", ");
 }
-
-// Every change the kernel reports in one folder, by name.
-class FolderWatch {
-public:
-    FolderWatch(const QString &folder, uint32_t mask)
-    {
-        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0)
-            inotify_add_watch(fd_, QFile::encodeName(folder).constData(), mask);
-    }
-    ~FolderWatch()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool isValid() const { return fd_ >= 0; }
-
-    // Waits at most timeoutMs for the next event; its name, or nullopt.
-    std::optional<QString> next(int timeoutMs)
-    {
-        if (!pending_.isEmpty())
-            return pending_.takeFirst();
-        pollfd p {fd_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0)
-            return std::nullopt;
-        readAll();
-        if (pending_.isEmpty())
-            return std::nullopt;
-        return pending_.takeFirst();
-    }
-    // The events so far, each as "name: what".
-    QStringList drain()
-    {
-        readAll();
-        QStringList all = pending_;
-        pending_.clear();
-        return all;
-    }
-
-private:
-    void readAll()
-    {
-        alignas(inotify_event) char buffer[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            for (ssize_t at = 0; at < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-                const QString name = e->len ? QFile::decodeName(e->name) : QString();
-                pending_.append(name + ": " + QString::number(e->mask, 16));
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-    }
-    int fd_ = -1;
-    QStringList pending_;
-};
 
 void exitWindow(Form1 &w)
 {
@@ -898,7 +842,7 @@ void TestFaults::killedWhileWriting()
 
     qInfo("shutdown takes %lld us", closeUs);
     QRandomGenerator random(testSeed());
-    int killedOld = 0, killedNew = 0, stoppedInWrite = 0, cutByRandomKill = 0;
+    KillTally tally {old, fresh};
     // One run killed, at a random moment or once stopped at its temporary file; empty, or
     // what went wrong. Temporary files of earlier runs are kept when keepTemporaries.
     const auto killOnce = [&](bool stopAtTemporary, bool keepTemporaries) -> QString {
@@ -916,15 +860,12 @@ void TestFaults::killedWhileWriting()
         if (pid <= 0 || !waitForLine(p, "closing").isEmpty())
             return "the child did not come to its shutdown";
         if (stopAtTemporary) {
-            std::optional<QString> created;
-            while ((created = watch.next(10000)) && !created->startsWith("ZELQ.conf."))
-                ;
-            if (!created)
+            if (!watch.waitForCreated("ZELQ.conf.", 10000))
                 return "the shutdown made no temporary file";
             ::kill(pid, SIGSTOP);
             // Stopped before its rename: the old file still stands beside the new one.
             if (temporaries(folder).size() > earlier.size()) {
-                ++stoppedInWrite;
+                ++tally.stoppedInWrite;
                 if (readFile(confPath()) != old)
                     return "the settings file changed before the rename";
             }
@@ -934,13 +875,9 @@ void TestFaults::killedWhileWriting()
         ::kill(pid, SIGKILL);
         p.waitForFinished(5000);
         if (!stopAtTemporary && temporaries(folder).size() > earlier.size())
-            ++cutByRandomKill;
+            ++tally.cutByRandomKill;
         const QByteArray now = readFile(confPath());
-        if (now == old)
-            ++killedOld;
-        else if (now == fresh)
-            ++killedNew;
-        else
+        if (!tally.count(now))
             return QString("%1 left a mix of %2 bytes")
                 .arg(stopAtTemporary ? "a stop at the temporary file" : "a kill at a random moment")
                 .arg(now.size());
@@ -951,15 +888,13 @@ void TestFaults::killedWhileWriting()
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     // On a fast file system the write may be over before the stop comes: try on.
-    for (int extra = 0; stoppedInWrite == 0 && extra < 200; ++extra) {
+    for (int extra = 0; tally.stoppedInWrite == 0 && extra < 200; ++extra) {
         const QString fault = killOnce(true, false);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
-    qInfo("old file %d times, new file %d times; stopped in the write %d times, cut by a "
-          "random kill %d times",
-          killedOld, killedNew, stoppedInWrite, cutByRandomKill);
-    QVERIFY2(stoppedInWrite > 0, "no stop came while the temporary file was being written");
-    QVERIFY(killedOld > 0 && killedNew > 0);
+    qInfo("%s", qPrintable(tally.summary()));
+    QVERIFY2(tally.stoppedInWrite > 0, "no stop came while the temporary file was being written");
+    QVERIFY2(tally.asOld > 0 && tally.asNew > 0, qPrintable(tally.summary()));
     // A temporary file cut off beside the old settings, for the run below.
     for (int attempt = 0; attempt < 200 && temporaries(folder).isEmpty(); ++attempt) {
         const QString fault = killOnce(true, false);

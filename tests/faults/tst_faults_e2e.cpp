@@ -3,6 +3,8 @@
 // while its shutdown writes the settings, and a run through the commands the keyboard
 // reaches, after which the data file is as it was.
 #include "core/twips.h"
+#include "folderwatch.h"
+#include "killtally.h"
 #include "testfiles.h"
 #include "watch.h"
 #include "xsession.h"
@@ -30,27 +32,6 @@ namespace {
 
 constexpr QSize Full(367, 360); // 5500 x 5400 twips, frame included
 constexpr QSize Single(127, 192);
-
-// Waits at most timeoutMs for a file whose name starts with prefix to be made in the
-// folder that fd watches.
-bool waitForCreated(int fd, const QByteArray &prefix, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    alignas(inotify_event) char buffer[4096];
-    while (!deadline.hasExpired()) {
-        pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-            return false;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (e->len && QByteArray(e->name).startsWith(prefix))
-                return true;
-            at += ssize_t(sizeof(inotify_event) + e->len);
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -176,7 +157,7 @@ void TestFaultsEndToEnd::killedWhileWriting()
     QVERIFY(otherIntact());
 
     QRandomGenerator random(testSeed());
-    int asOld = 0, asNew = 0, stoppedInWrite = 0, cutByRandomKill = 0;
+    KillTally tally {old, fresh};
     // One run killed in its shutdown: stopped the moment its temporary file appears, or
     // killed at a random moment of the 3 ms after, while it writes, syncs and renames.
     const auto killOnce = [&](bool stop) -> QString {
@@ -184,8 +165,7 @@ void TestFaultsEndToEnd::killedWhileWriting()
             return "the old file cannot be put back";
         if (!start() || !above() || !keys({"ctrl+t"}) || !waitFor([&] { return !above(); }))
             return "the run did not come to its shutdown";
-        const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        inotify_add_watch(fd, QFile::encodeName(confFolder()).constData(), IN_CREATE);
+        FolderWatch watch(confFolder(), IN_CREATE);
         const QStringList earlier = temporaries(confFolder());
         const pid_t pid = pid_t(process_->processId());
         if (pid <= 0 || !keys({"alt+f"}))
@@ -194,7 +174,7 @@ void TestFaultsEndToEnd::killedWhileWriting()
         QProcess xdo;
         xdo.setProcessEnvironment(x_.environment());
         xdo.start("xdotool", {"key", "--clearmodifiers", "x"});
-        const bool created = waitForCreated(fd, "ZELQ.conf.", 10000);
+        const bool created = watch.waitForCreated("ZELQ.conf.", 10000);
         if (created && stop)
             ::kill(pid, SIGSTOP);
         else if (created)
@@ -207,21 +187,16 @@ void TestFaultsEndToEnd::killedWhileWriting()
         };
         const bool cut = cutNow();
         ::kill(pid, SIGKILL);
-        ::close(fd);
         xdo.waitForFinished(5000);
         process_->waitForFinished(5000);
         if (!created)
             return "the shutdown made no temporary file";
         if (stop && cut)
-            ++stoppedInWrite;
+            ++tally.stoppedInWrite;
         else if (cut && cutNow())
-            ++cutByRandomKill;
+            ++tally.cutByRandomKill;
         const QByteArray now = readFile(confPath());
-        if (now == old)
-            ++asOld;
-        else if (now == fresh)
-            ++asNew;
-        else
+        if (!tally.count(now))
             return QString("the kill left a mix of %1 bytes").arg(now.size());
         return {};
     };
@@ -230,14 +205,12 @@ void TestFaultsEndToEnd::killedWhileWriting()
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     // On a fast file system the write may be over before the stop comes: try on.
-    for (int extra = 0; stoppedInWrite == 0 && extra < 12; ++extra) {
+    for (int extra = 0; tally.stoppedInWrite == 0 && extra < 12; ++extra) {
         const QString fault = killOnce(true);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
-    qInfo("old file %d times, new file %d times; stopped in the write %d times, cut by a random "
-          "kill %d times",
-          asOld, asNew, stoppedInWrite, cutByRandomKill);
-    QVERIFY(stoppedInWrite > 0);
+    qInfo("%s", qPrintable(tally.summary()));
+    QVERIFY2(tally.stoppedInWrite > 0, qPrintable(tally.summary()));
 
     // With a temporary file cut off beside the old settings, the next run reads the old
     // ones (On Top set), not the killed run's, and leaves as usual.
@@ -275,11 +248,9 @@ void TestFaultsEndToEnd::commandsLeaveDataFile()
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(data).constData(), &before), 0);
     const QByteArray bytes = readFile(data);
-    const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    QVERIFY(fd >= 0);
-    inotify_add_watch(fd, QFile::encodeName(programDir_.path()).constData(),
-                      IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM
-                          | IN_MOVED_TO);
+    FolderWatch watch(programDir_.path(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE
+                                              | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    QVERIFY(watch.isValid());
     QThread::msleep(20);
 
     QVERIFY(start());
@@ -353,16 +324,7 @@ void TestFaultsEndToEnd::commandsLeaveDataFile()
     QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
-    alignas(inotify_event) char buffer[4096];
-    QStringList events;
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        for (ssize_t at = 0; at < n;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (e->len && QByteArray(e->name) == "ZELQ.dat")
-                events << QString::number(e->mask, 16);
-            at += ssize_t(sizeof(inotify_event) + e->len);
-        }
-    ::close(fd);
+    const QStringList events = watch.drain().filter(QRegularExpression("^ZELQ\\.dat:"));
     QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));
 }
 

@@ -2,6 +2,7 @@
 // file, the warning text, and the sorted names.
 #include "locations/datafile.h"
 #include "locations/locationtable.h"
+#include "testfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -386,12 +387,8 @@ void TestDataFile::read()
                 QSKIP("root reads every file");
             QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
         }
-    } else if (kind == "folder") {
-        QVERIFY(QDir(dir.path()).mkdir("ZELQ.dat"));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "zero") {
-        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind != "missing") {
+        QVERIFY(makeBadFile(kind, path));
     }
     const DataFileBytes r = readDataFileBytes(path, 64);
     QCOMPARE(r.error, reason);

@@ -20,8 +20,10 @@ HangGuard::HangGuard(const char *what, int limitSeconds)
 {
 }
 
-HangGuard::~HangGuard()
+void HangGuard::release()
 {
+    if (!watcher_.joinable())
+        return;
     {
         std::lock_guard lock(mutex_);
         done_ = true;

@@ -15,7 +15,9 @@
 class HangGuard {
 public:
     explicit HangGuard(const char *what, int limitSeconds = 60);
-    ~HangGuard();
+    ~HangGuard() { release(); }
+    // The guarded call has returned: the guard ends before its scope does.
+    void release();
     HangGuard(const HangGuard &) = delete;
     HangGuard &operator=(const HangGuard &) = delete;
 
