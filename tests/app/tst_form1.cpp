@@ -244,10 +244,12 @@ void TestForm1::menus()
     }
     const QList<QAction *> file = ui(w).mnuEdit->actions();
     QCOMPARE(file.size(), 6);
-    QVERIFY(file[2]->isSeparator() && file[4]->isSeparator());
+    QVERIFY(file[2]->isSeparator());
+    QVERIFY(file[4]->isSeparator());
     QCOMPARE(file[5], ui(w).mnuFileExit);
-    QVERIFY(ui(w).mnuViewOnTop->isCheckable() && ui(w).mnuViewDST->isCheckable()
-            && ui(w).mnuViewDSTLocations->isCheckable());
+    QVERIFY(ui(w).mnuViewOnTop->isCheckable());
+    QVERIFY(ui(w).mnuViewDST->isCheckable());
+    QVERIFY(ui(w).mnuViewDSTLocations->isCheckable());
     QCOMPARE(ui(w).mnuview->actions().size(), 6);
     QCOMPARE(ui(w).mnuview->actions()[5], ui(w).mnuViewDSTLocations);
     QVERIFY(ui(w).mnuViewDSTLocations->isChecked()); // a first run follows the zones
@@ -446,10 +448,14 @@ void TestForm1::faceRedrawIsWhole()
     for (int y = 0; y < once.height(); ++y)
         for (int x = 0; x < once.width(); ++x) {
             const QRgb p = once.pixel(x, y);
-            QVERIFY(p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255));
+            if (p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255))
+                QFAIL(qPrintable(QString("pixel (%1, %2) is #%3, neither black nor white")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(p, 8, 16, QChar('0'))));
             black += p == qRgb(0, 0, 0);
         }
-    QVERIFY(black > 60);
+    QCOMPARE_GT(black, 60);
     // The second hand at 12 reaches the top mark: column 36 is black near the top.
     QCOMPARE(once.pixel(36, 5), qRgb(0, 0, 0));
 }

@@ -745,7 +745,8 @@ void TestSettings::writeOrderAndEncodings()
     QCOMPARE(s.value("Start/UTC Offset").toString(), QString("5.5"));
     ClockTable again;
     Form1 w2(again, dir_.path());
-    QVERIFY(w2.SingleView && ui(w2).mnuViewOnTop->isChecked());
+    QVERIFY(w2.SingleView);
+    QVERIFY(ui(w2).mnuViewOnTop->isChecked());
     QCOMPARE(ui(w2).mnuViewSingle->text(), QString("&Full"));
     QCOMPARE(w2.pos(), QPoint(64, 32));
     QCOMPARE(again.UtcOffset[0].toText(), QString("5.5"));
@@ -988,7 +989,8 @@ void TestSettings::linkedFileStaysALink()
     QCOMPARE(linkText(confPath()), link);
     if (!via.isEmpty())
         QCOMPARE(linkText(dir_.filePath("dotfiles/current.conf")), via);
-    QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+    QVERIFY(QFileInfo(file).isFile());
+    QVERIFY(!QFileInfo(file).isSymLink());
     const SettingsStore stored = SettingsStore::load(file);
     QCOMPARE(stored.text(keys::location(1)), QString("Washington, D.C."));
     QCOMPARE(stored.flag(keys::OnTop), made);
@@ -1195,7 +1197,8 @@ void TestSettings::notARegularFile()
                                                    : "too large"),
              qPrintable(seen.text));
     QCOMPARE(w.settings().state(), SettingsStore::State::Untouchable);
-    QVERIFY(clocks.AutoDst && !ui(w).mnuViewOnTop->isChecked()); // the defaults
+    QVERIFY(clocks.AutoDst); // the defaults
+    QVERIFY(!ui(w).mnuViewOnTop->isChecked());
     exitWindow(w);
     QCOMPARE(seen.count, 1); // and no second word at shutdown
     struct stat after {};
@@ -1367,7 +1370,8 @@ void TestSettings::help()
     ui(w).mnuViewSingle->trigger(); // also in the single size
     ui(w).mnuHelpHelp->trigger();
     HelpWindow *help = ui(w).helpWindow();
-    QVERIFY(help && help->isVisible());
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
     QCOMPARE(help->windowTitle(), QString("Vintora Help"));
     const QString text = help->browser()->toPlainText();
     // What each part of the window does, the data file with an example, the keys and

@@ -79,10 +79,14 @@ void TestClockFace::linesMatchQPainter()
     for (int y = 0; y < ours.height(); ++y)
         for (int x = 0; x < ours.width(); ++x) {
             const QRgb px = ours.pixel(x, y);
-            QVERIFY(px == qRgb(0, 0, 0) || px == qRgb(255, 255, 192));
+            if (px != qRgb(0, 0, 0) && px != qRgb(255, 255, 192))
+                QFAIL(qPrintable(QString("pixel (%1, %2) is #%3, neither black nor the cell's")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(px, 8, 16, QChar('0'))));
             black += px == qRgb(0, 0, 0);
         }
-    QVERIFY(black > 60);
+    QCOMPARE_GT(black, 60);
     QCOMPARE(blackWithoutNeighbour(ours, reference), 0);
     QCOMPARE(blackWithoutNeighbour(reference, ours), 0);
 }

@@ -81,7 +81,7 @@ void TestFaceUpdate::repaintCoversEveryChange()
         QCOMPARE(changed, 0);
         QCOMPARE(paints.events, 0);
     } else {
-        QVERIFY(changed > 0);
+        QCOMPARE_GT(changed, 0);
         // Less than the whole face where only the second hand moved.
         if (before.secsTo(after) == 1 && before.minute() == after.minute())
             QVERIFY(paints.painted.boundingRect().width() * paints.painted.boundingRect().height()

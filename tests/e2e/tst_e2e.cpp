@@ -194,7 +194,8 @@ void TestEndToEnd::initTestCase()
     QVERIFY(QFile::setPermissions(programPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                     | QFileDevice::ExeOwner));
     QFile data(programDir_.filePath("ZELQ.dat"));
-    QVERIFY(data.open(QIODevice::WriteOnly) && data.write(DataFile) > 0);
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    QCOMPARE_GT(data.write(DataFile), 0);
     data.close();
 
     QProcessEnvironment env = x_.environment();
@@ -281,7 +282,8 @@ void TestEndToEnd::windowHasCaptionAndOuterSize()
     QCOMPARE(x_.property(window_, "_NET_WM_NAME"), QString("\"Vintora\""));
 
     const auto frame = x_.frameOf(window_);
-    QVERIFY(frame && *frame != window_); // openbox has framed it
+    QVERIFY(frame); // openbox has framed it
+    QVERIFY(*frame != window_);
     const auto outer = x_.geometry(*frame);
     QVERIFY(outer);
     QVERIFY2(std::abs(outer->width() - OuterWidth) <= 1 && std::abs(outer->height() - OuterHeight) <= 1,
@@ -306,7 +308,10 @@ void TestEndToEnd::clientAreaShowsEveryControl()
     QVERIFY2(origin, "the faces of cells 1 to 4 are not where the layout puts them");
     // The menu bar lies between the client area's top and the layout.
     QCOMPARE(origin->x(), client_.x());
-    QVERIFY(origin->y() > client_.y() && origin->y() < client_.y() + 40);
+    QVERIFY2(origin->y() > client_.y() && origin->y() < client_.y() + 40,
+             qPrintable(QString("the layout begins at y %1, the client area at %2")
+                            .arg(origin->y())
+                            .arg(client_.y())));
 
     // What each control shows: a pixel of its own colour at a place its text leaves
     // free, and enough ink for its text, frame or box.
@@ -477,9 +482,11 @@ void TestEndToEnd::zoneDialogHasNoTaskbarEntry()
     // Its other looks as they were: a dialog of the main window at its place on the
     // screen, with a close box, neither maximised nor resized.
     const auto type = x_.property(*dialog, "_NET_WM_WINDOW_TYPE");
-    QVERIFY(type && type->startsWith("_NET_WM_WINDOW_TYPE_DIALOG"));
+    QVERIFY(type);
+    QVERIFY(type->startsWith("_NET_WM_WINDOW_TYPE_DIALOG"));
     const auto owner = x_.property(*dialog, "WM_TRANSIENT_FOR");
-    QVERIFY(owner && owner->contains(QString("0x%1").arg(window_, 0, 16)));
+    QVERIFY(owner);
+    QVERIFY(owner->contains(QString("0x%1").arg(window_, 0, 16)));
     const auto actions = x_.property(*dialog, "_NET_WM_ALLOWED_ACTIONS");
     QVERIFY(actions);
     QVERIFY2(actions->contains("_NET_WM_ACTION_CLOSE"), qPrintable(*actions));
@@ -489,7 +496,8 @@ void TestEndToEnd::zoneDialogHasNoTaskbarEntry()
     QVERIFY(frame);
     const auto outer = x_.geometry(*frame);
     const auto client = x_.geometry(*dialog);
-    QVERIFY(outer && client);
+    QVERIFY(outer);
+    QVERIFY(client);
     QCOMPARE(outer->topLeft(), QPoint(px(2955), px(2760)));
     // 4695 twips wide; tall enough for its controls and their margin (1455 twips).
     QVERIFY2(std::abs(client->width() - px(4695)) <= 2

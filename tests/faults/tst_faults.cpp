@@ -264,7 +264,8 @@ void TestFaults::dataFileNeverWritten()
 
         // Help, then About with its Information screen.
         ui(*w).mnuHelpHelp->trigger();
-        QVERIFY(ui(*w).helpWindow() && ui(*w).helpWindow()->isVisible());
+        QVERIFY(ui(*w).helpWindow());
+        QVERIFY(ui(*w).helpWindow()->isVisible());
         ui(*w).helpWindow()->close();
         bool sawInfo = false;
         whenModal<frmSplash>([&sawInfo](frmSplash *about) {
@@ -392,7 +393,8 @@ void TestFaults::unreadableDataFileKeepsPlaces()
         for (int n = 1; n <= 4; ++n)
             QVERIFY2(lines.contains(QString("Location %1=%2").arg(n).arg(places[n - 1])),
                      qPrintable(lines.join('\n')));
-        QVERIFY(lines.contains("DST 2=1") && lines.contains("DST 3=1"));
+        QVERIFY2(lines.contains("DST 2=1") && lines.contains("DST 3=1"),
+                 qPrintable(lines.join('\n')));
     }
 }
 
@@ -427,7 +429,7 @@ void TestFaults::garbageDataFile()
     QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
     const QString text = boxes_->texts.takeFirst();
     QVERIFY2(text.contains(dataPath() + " " + says), qPrintable(text.left(1000)));
-    QVERIFY(text.size() < 4000); // a box one can read, however bad the file
+    QCOMPARE_LT(text.size(), 4000); // a box one can read, however bad the file
     // The table and the four lists agree, whatever they hold, and the clocks go on.
     const QStringList names = sortedNames(w->Locations);
     QCOMPARE(names.size(), w->Locations.LocCount + 1);
@@ -502,7 +504,8 @@ void TestFaults::helpFileFaults()
     }
     if (says.isEmpty()) {
         QVERIFY(boxes_->texts.isEmpty());
-        QVERIFY(ui(*w).helpWindow() && ui(*w).helpWindow()->isVisible());
+        QVERIFY(ui(*w).helpWindow());
+        QVERIFY(ui(*w).helpWindow()->isVisible());
     } else {
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(boxes_->titles[0], QString("Vintora"));
@@ -838,7 +841,7 @@ void TestFaults::killedWhileWriting()
     const QString otherKey = "Other/key2047";
     const QString otherValue = QString(24, QChar('a' + 2047 % 26));
     QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
-    QVERIFY(closeUs > 0);
+    QCOMPARE_GT(closeUs, 0);
 
     qInfo("shutdown takes %lld us", closeUs);
     QRandomGenerator random(testSeed());

@@ -85,12 +85,14 @@ void TestAboutEndToEnd::checkPlaced(quint32 window, QRect place, quint32 opener)
     const auto frame = x_.frameOf(window);
     QVERIFY(frame);
     const auto outer = x_.geometry(*frame), client = x_.geometry(window);
-    QVERIFY(outer && client);
+    QVERIFY(outer);
+    QVERIFY(client);
     QCOMPARE(*client, place);
     QCOMPARE(*outer, place); // no border, no title bar
     QCOMPARE(transientFor(window), std::optional<quint32>(opener));
     const auto type = x_.property(window, "_NET_WM_WINDOW_TYPE");
-    QVERIFY(type && type->contains("_NET_WM_WINDOW_TYPE_DIALOG"));
+    QVERIFY(type);
+    QVERIFY(type->contains("_NET_WM_WINDOW_TYPE_DIALOG"));
     const auto state = x_.property(window, "_NET_WM_STATE");
     QVERIFY2(state && state->contains("_NET_WM_STATE_MODAL"), qPrintable(state.value_or("")));
     QVERIFY2(state->contains("_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(*state));

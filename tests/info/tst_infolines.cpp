@@ -153,7 +153,7 @@ void TestInfoLines::adjustLengthRealMetrics()
     };
     const QString text = "Wide Wombats, idle ibises and 1111 millimetres of WWW";
     const double full = width(text);
-    QVERIFY(full > width(text.chopped(1)));
+    QCOMPARE_GT(full, width(text.chopped(1)));
 
     QString exact = text;
     AdjustLength(exact, bLeft, full, width);
@@ -169,8 +169,8 @@ void TestInfoLines::adjustLengthRealMetrics()
         auto part = [&](int count) {
             return bLeft ? text.left(count) : text.right(count);
         };
-        QVERIFY(width(part(n)) <= max);
-        QVERIFY(width(part(n + 1)) > max);
+        QCOMPARE_LE(width(part(n)), max);
+        QCOMPARE_GT(width(part(n + 1)), max);
         QCOMPARE(bLeft ? line.chopped(4) : line.mid(3), bLeft ? part(n - 4) : text.right(n - 4));
     }
 }
@@ -311,17 +311,17 @@ void TestInfoLines::quirksInRealFonts()
     while (m.width(regular8, QString(n + 1, 'W')) <= 5786)
         ++n;
     const QString ws(n, 'W');
-    QVERIFY(m.width(bold10, ws) > 5786);
+    QCOMPARE_GT(m.width(bold10, ws), 5786);
 
     VersionInfo v = programVersionInfo();
     v.ProductName = ws;
     v.Comments = ws;
     const auto lines = printed(v, Program, makerContactLines(), m);
     QCOMPARE(lines[0].text, ws);
-    QVERIFY(lines[0].x < 152);
+    QCOMPARE_LT(lines[0].x, 152);
     QVERIFY(lines[1].text.endsWith("...."));
-    QVERIFY(lines[1].text.size() < n);
-    QVERIFY(m.width(bold10, lines[1].text.chopped(4) + "WWWW") <= 5786);
+    QCOMPARE_LT(lines[1].text.size(), n);
+    QCOMPARE_LE(m.width(bold10, lines[1].text.chopped(4) + "WWWW"), 5786);
 }
 
 void TestInfoLines::longFolderKeepsEnd()
@@ -332,7 +332,7 @@ void TestInfoLines::longFolderKeepsEnd()
         const QString line = lines[2].text;
         QVERIFY2(line.startsWith("...") && !line.startsWith("...."), qPrintable(line));
         QVERIFY2(line.endsWith("ffff/bin/zelq  Version 1.0.0"), qPrintable(line));
-        QVERIFY(m.width(lines[2].font, line.mid(3)) <= 5786);
+        QCOMPARE_LE(m.width(lines[2].font, line.mid(3)), 5786);
     }
     // The short folder is printed whole.
     QCOMPARE(printed(programVersionInfo(), "/apps/clock")[2].text,
@@ -355,7 +355,7 @@ void TestInfoLines::longFieldAndContactLine()
     QCOMPARE(lines[6].text, contact[1]);
     QCOMPARE(lines[6].x, (5786 - 6000) / 2.0 + 152);
     QCOMPARE(lines[8].text, contact[3]);
-    QVERIFY(lines[8].x < 0);
+    QCOMPARE_LT(lines[8].x, 0);
 }
 
 void TestInfoLines::emptyFieldKeepsItsLine()

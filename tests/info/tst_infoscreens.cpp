@@ -132,7 +132,7 @@ void TestInfoScreens::aboutLayout()
     QCOMPARE(about.Label1->text(), QString("Vintora"));
     QCOMPARE(about.Label1->pos(), twipsRect(420, 600, 0, 0).topLeft());
     QCOMPARE(about.Label1->size(), about.Label1->sizeHint());
-    QVERIFY(about.Label1->width() < twipsToPixels(6975));
+    QCOMPARE_LT(about.Label1->width(), twipsToPixels(6975));
     QCOMPARE(about.Label1->font().family(), QString("Arial"));
     QCOMPARE(about.Label1->font().pointSizeF(), 24.0);
     QVERIFY(about.Label1->font().bold());
@@ -200,16 +200,16 @@ void TestInfoScreens::infoPrints()
     QVERIFY(!lines[2].text.contains(".exe"));
     const FontMeasure m = fontMetricsMeasure(info.infoData);
     for (size_t i : {0, 1, 2, 3, 4, 5, 9, 11})
-        QVERIFY(qAbs(lines[i].x + m.width(lines[i].font, lines[i].text) / 2 - 3045) < 1e-6);
+        QCOMPARE_LT(qAbs(lines[i].x + m.width(lines[i].font, lines[i].text) / 2 - 3045), 1e-6);
 
     // What was printed stays painted: the red name in the first line, black below.
     const QImage shot = info.infoData->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int nameHeight = int(m.lineHeight(lines[0].font) / TwipsPerPixel);
     const QImage first = shot.copy(0, 0, shot.width(), nameHeight);
     const QImage rest = shot.copy(0, nameHeight, shot.width(), shot.height() - nameHeight);
-    QVERIFY(countPixels(first, reddish) > 20);
+    QCOMPARE_GT(countPixels(first, reddish), 20);
     QCOMPARE(countPixels(first, darkGrey), 0);
-    QVERIFY(countPixels(rest, darkGrey) > 200);
+    QCOMPARE_GT(countPixels(rest, darkGrey), 200);
     QCOMPARE(countPixels(rest, reddish), 0);
     if (qEnvironmentVariableIsSet("VINTORA_SHOTS")) {
         info.grab().save(qEnvironmentVariable("VINTORA_SHOTS") + "/info.png");
@@ -285,7 +285,9 @@ void TestInfoScreens::aboutInformationOkOk()
     // A second opening starts from the same layout and place.
     Seen second;
     openAndClose(second);
-    QVERIFY(second.about && second.info && second.aboutClosed);
+    QVERIFY(second.about);
+    QVERIFY(second.info);
+    QVERIFY(second.aboutClosed);
     QCOMPARE(second.place, first.place);
 
     // With no screen over it, the same click reaches "EXIT".

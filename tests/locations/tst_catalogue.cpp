@@ -161,8 +161,10 @@ void TestCatalogue::startUpAsFirstRun()
         QVERIFY(ui(w).HomeDigitalTime[k + 1]->text().isEmpty());
     }
     QVERIFY(!w.Busy);
-    QVERIFY(ui(w).Command2->isEnabled() && ui(w).Command3->isEnabled());
-    QVERIFY(ui(w).mnuFileEdit->isEnabled() && ui(w).mnuFileUpdate->isEnabled());
+    QVERIFY(ui(w).Command2->isEnabled());
+    QVERIFY(ui(w).Command3->isEnabled());
+    QVERIFY(ui(w).mnuFileEdit->isEnabled());
+    QVERIFY(ui(w).mnuFileUpdate->isEnabled());
     w.Timer_Timer();
     QCOMPARE(ui(w).HomeDigitalTime[1]->text(), QString("01/07/2026 23:35"));
 }
@@ -720,13 +722,13 @@ void TestCatalogue::editDataFile()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeFile(folder + "/ZELQ.dat", Fixture));
     const QString log = dir_->filePath("args.txt");
-    const QString release = dir_->filePath("release");
+    const QString release = dir_->filePath("release"), ended = dir_->filePath("ended");
     const QString editor = dir_->filePath("editor.sh");
     QVERIFY(writeFile(editor,
         QString("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; "
                 "done; } > '%1.part'\nmv '%1.part' '%1'\n"
-                "for i in $(seq 2400); do [ -e '%2' ] && exit 0; sleep 0.05; done\n")
-            .arg(log, release)
+                "for i in $(seq 2400); do [ -e '%2' ] && break; sleep 0.05; done\n: > '%3'\n")
+            .arg(log, release, ended)
             .toUtf8()));
     QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     {
@@ -738,6 +740,7 @@ void TestCatalogue::editDataFile()
     for (int way = 0; way < 2; ++way) {
         QFile::remove(log);
         QFile::remove(release);
+        QFile::remove(ended);
         {
             HangGuard guard("Edit Data, while its editor runs");
             if (way == 0)
@@ -747,12 +750,14 @@ void TestCatalogue::editDataFile()
         }
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
         QVERIFY(writeFile(release, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ended), 20000);
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()),
                  "2\n" + folder + "/ZELQ.dat\n" + folder + "/ZELQ.zones\n");
     }
-    QVERIFY(!QFile::exists(folder + "/injected") && !QFile::exists("injected"));
+    QVERIFY(!QFile::exists(folder + "/injected"));
+    QVERIFY(!QFile::exists("injected"));
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ").remove("Start/Editor");
 }
 

@@ -298,8 +298,8 @@ void TestDataFile::linearInBlankLines()
     };
     qint64 smallNs = std::numeric_limits<qint64>::max(), largeNs = smallNs;
     for (int run = 0; run < 9; ++run) {
-        QVERIFY(fastest(small, smallNs) > 2000);
-        QVERIFY(fastest(large, largeNs) < MaxLocations);
+        QCOMPARE_GT(fastest(small, smallNs), 2000);
+        QCOMPARE_LT(fastest(large, largeNs), MaxLocations);
         if (largeNs > 128 * smallNs)
             break; // plainly not linear: no need to wait for more runs
     }
@@ -319,7 +319,8 @@ void TestDataFile::spareEntry()
         QCOMPARE(t.LocOffset.size(), n + 1);
         QCOMPARE(t.LocDst.size(), n + 1);
         QVERIFY(t.LocName[n].isEmpty());
-        QVERIFY(t.LocOffset[n].isEmpty() && t.LocDst[n].isEmpty());
+        QVERIFY(t.LocOffset[n].isEmpty());
+        QVERIFY(t.LocDst[n].isEmpty());
     }
     // Binary data and UTF-16 are refused whole.
     for (const QByteArray &bytes :
@@ -561,7 +562,7 @@ void TestDataFile::shippedCatalogue()
     QCOMPARE(file.error, QString());
     const ParsedDataFile p = parseDataFile(file.bytes);
     QVERIFY(p.report.isClean());
-    QVERIFY(p.table.LocCount + 1 >= 150);
+    QCOMPARE_GE(p.table.LocCount + 1, 150);
     QSet<int> offsets;
     for (int i = 0; i <= p.table.LocCount; ++i) {
         QCOMPARE(p.table.LocOffset[i].kind(), Variant::Kind::Integer);
@@ -571,7 +572,7 @@ void TestDataFile::shippedCatalogue()
     for (int o : { -600, -300, -210, 0, 330, 345, 525, 570, 765, 840 })
         QVERIFY2(offsets.contains(o), qPrintable(QString::number(o)));
     const int washington = findLocation(p.table, "Washington, D.C.");
-    QVERIFY(washington <= p.table.LocCount);
+    QCOMPARE_LE(washington, p.table.LocCount);
     QCOMPARE(p.table.LocOffset[washington], Variant(-300));
     // Places for the time itself, and for deadlines "anywhere on Earth".
     for (const auto &[name, offset] :

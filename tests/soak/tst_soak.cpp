@@ -127,7 +127,8 @@ void TestSoak::hundredThousandTicks()
     QVERIFY(QDir().mkpath(dir.filePath("config/ZELQ")));
     {
         QFile f(dir.filePath("config/ZELQ/ZELQ.conf"));
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(conf) == conf.size());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(conf) == conf.size());
     }
 
     // The moments: a second at a time for 8,000 seconds around each event, then the whole
@@ -145,7 +146,7 @@ void TestSoak::hundredThousandTicks()
             instants.append(s);
     for (qint64 s = utc(2028, 1, 1, 0, 0); s < utc(2029, 1, 1, 0, 0); s += 521)
         instants.append(s);
-    QVERIFY(instants.size() >= 100000);
+    QCOMPARE_GE(instants.size(), 100000);
 
     ClockTable clocks;
     Form1 w(clocks, dir.path());

@@ -87,7 +87,8 @@ void TestAutoDst::startUpIsAutomatic()
     Form1 w(clocks, dir_.path());
     QVERIFY(clocks.AutoDst);
     QVERIFY(ui(w).mnuViewDST->isChecked());
-    QVERIFY(ui(w).mnuViewDST->isEnabled() && ui(w).mnuFileDST->isEnabled());
+    QVERIFY(ui(w).mnuViewDST->isEnabled());
+    QVERIFY(ui(w).mnuFileDST->isEnabled());
     QCOMPARE(cell0(w), NewZealandSummer);
     QCOMPARE(w.ZoneInfo.Bias, -720);
     QCOMPARE(w.ZoneInfo.DaylightBias, -60);

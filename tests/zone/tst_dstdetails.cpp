@@ -262,8 +262,10 @@ void TestDstDetails::layout()
         if (auto *b = qobject_cast<QAbstractButton *>(p.widget))
             QCOMPARE(b->text(), QString(p.text));
     }
-    for (QPushButton *b : {d.Command1, d.Command2})
-        QVERIFY(!b->isDefault() && !b->autoDefault());
+    for (QPushButton *b : {d.Command1, d.Command2}) {
+        QVERIFY(!b->isDefault());
+        QVERIFY(!b->autoDefault());
+    }
 }
 
 void TestDstDetails::fill_data()
