@@ -101,10 +101,7 @@ bool TestEndToEndView::start(const QByteArray &conf, QSize size)
         if (!f.open(QIODevice::WriteOnly) || f.write(conf) != conf.size())
             return false;
     }
-    QProcessEnvironment env = x_.environment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TZ", "Asia/Kathmandu");
-    env.insert("LC_ALL", "en_GB.UTF-8");
+    QProcessEnvironment env = x_.programEnvironment("Asia/Kathmandu");
     if (!sessionManager_.isEmpty())
         env.insert("SESSION_MANAGER", QString::fromLatin1(sessionManager_));
     program_ = x_.launch(ZELQ_PATH, {}, env);

@@ -89,11 +89,7 @@ void TestFaultsEndToEnd::cleanup()
 
 bool TestFaultsEndToEnd::start()
 {
-    QProcessEnvironment env = x_.environment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TZ", "XST-5:45");
-    env.insert("LC_ALL", "en_GB.UTF-8");
-    process_ = x_.launch(program_, {}, env);
+    process_ = x_.launch(program_, {}, x_.programEnvironment("XST-5:45"));
     QString why;
     const auto window = x_.waitForMainWindow(process_, "Vintora", Full, &why);
     if (!window) {

@@ -65,18 +65,13 @@ private:
 
 void TestAboutEndToEnd::initTestCase()
 {
-    QProcessEnvironment env = x_.environment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TZ", "<+0545>-5:45");
-    env.insert("LC_ALL", "en_GB.UTF-8");
-    program_ = x_.launch(ZELQ_PATH, {}, env);
-    QVERIFY2(program_->waitForStarted(5000), qPrintable(program_->errorString()));
-    const auto window = x_.findWindow("Vintora", 20000);
+    program_ = x_.launch(ZELQ_PATH, {}, x_.programEnvironment("<+0545>-5:45"));
+    QString why;
+    // Framed at its full size, 5500 x 5400 twips, before any key reaches it.
+    const auto window = x_.waitForMainWindow(program_, "Vintora", QSize(367, 360), &why);
     if (!window)
         keep("no-main");
-    QVERIFY2(window, qPrintable("no window named Vintora mapped within 20 s; the program "
-                                + QString(program_->state() == QProcess::Running ? "runs" : "ended")
-                                + ": " + program_->readAllStandardError()));
+    QVERIFY2(window, qPrintable(why));
     main_ = *window;
 }
 
@@ -100,8 +95,8 @@ void TestAboutEndToEnd::checkPlaced(quint32 window, QRect place, quint32 opener)
 
 void TestAboutEndToEnd::aboutInformationOkOk()
 {
-    QVERIFY(x_.run("xdotool", {"windowactivate", "--sync", QString::number(main_)}));
-    QVERIFY(x_.run("xdotool", {"key", "--delay", "200", "alt+h", "a"}));
+    QVERIFY(x_.activate(main_));
+    QVERIFY(x_.keys(program_->processId(), {"alt+h", "a"}));
     const auto about = x_.findWindow("About Vintora", 10000);
     if (!about)
         keep("no-about");

@@ -373,6 +373,15 @@ std::optional<QString> XSession::property(quint32 window, const QString &name) c
     return sep < 0 ? QString() : out->mid(sep + 1).trimmed();
 }
 
+QProcessEnvironment XSession::programEnvironment(const QString &tz) const
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("TZ"), tz);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    return env;
+}
+
 bool XSession::above(quint32 window) const
 {
     const auto state = property(window, QStringLiteral("_NET_WM_STATE"));

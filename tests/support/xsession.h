@@ -33,6 +33,9 @@ public:
     // An environment for programs on this display: DISPLAY, and a home of its own so
     // that no user file is read or written.
     QProcessEnvironment environment() const;
+    // The same for the program under test: on Qt's X11 platform, in the local zone tz,
+    // in a British English locale.
+    QProcessEnvironment programEnvironment(const QString &tz) const;
 
     // Starts a program that the session kills when it ends.
     QProcess *launch(const QString &program, const QStringList &args,
