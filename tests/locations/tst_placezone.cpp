@@ -16,6 +16,7 @@
 #include "modal.h"
 #include "form1access.h"
 #include "programfolder.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,19 +38,6 @@
 using namespace vintora;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 LocationTable places(const QStringList &names)
 {
@@ -483,13 +471,10 @@ void TestPlaceZone::badTieFiles()
     const QString ties = folder.filePath("ZELQ.zones");
     if (kind == "lines") {
         QVERIFY(writeFile(ties, "London\r\nLondon,Europe/Londres\r\n"));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(ties).constData(), 0600), 0);
+    } else if (kind == "fifo" || kind == "folder") {
+        QVERIFY(makeBadFile(kind, ties));
     } else if (kind == "huge") {
-        QFile f(ties);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(MaxZoneTieFileBytes + 1));
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkpath(ties));
+        QVERIFY(makeBadFile("large", ties, MaxZoneTieFileBytes + 1));
     } else {
         QVERIFY(writeFile(ties, "London,Europe/London\r\n"));
         QVERIFY(QFile::remove(folder.filePath("ZELQ.dat")));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+// Writes bytes as the whole file, making the folders it lies in.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
