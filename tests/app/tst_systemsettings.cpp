@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "form1access.h"
 #include "programfolder.h"
+#include "testfiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,23 +16,6 @@
 #include <QTest>
 
 using namespace vintora;
-
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestSystemSettings : public QObject {
     Q_OBJECT
@@ -106,9 +90,9 @@ void TestSystemSettings::userFileFirstThenSystemInOrder()
     // give as its own values.
     QString error;
     QVERIFY2(store.save({{keys::location(2), "Oslo"}}, &error), qPrintable(error));
-    QCOMPARE(readAll(system(1)), first);
-    QCOMPARE(readAll(system(2)), second);
-    const QByteArray written = readAll(user());
+    QCOMPARE(readFile(system(1)), first);
+    QCOMPARE(readFile(system(2)), second);
+    const QByteArray written = readFile(user());
     QVERIFY2(written.contains("Location 2=Oslo\n") && written.contains("Editor=kate\n")
                  && !written.contains("Tokyo") && !written.contains("On Top")
                  && !written.contains("kept"),
@@ -147,11 +131,11 @@ void TestSystemSettings::unusableSystemFileIsNamedAndPassedOver()
 void TestSystemSettings::firstRunShowsTheShippedPlaces()
 {
     // The program's start-up with the shipped catalogue and the package's system file.
-    const QByteArray catalogue = readAll(VINTORA_SHIPPED_CATALOGUE);
+    const QByteArray catalogue = readFile(VINTORA_SHIPPED_CATALOGUE);
     QVERIFY(!catalogue.isEmpty());
     TestProgramFolder folder(catalogue);
     QVERIFY(folder.isValid());
-    const QByteArray shipped = readAll(VINTORA_SHIPPED_SYSTEM_SETTINGS);
+    const QByteArray shipped = readFile(VINTORA_SHIPPED_SYSTEM_SETTINGS);
     QVERIFY(writeFile(system(1), shipped));
     const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir_.filePath("sys1")));
@@ -165,8 +149,8 @@ void TestSystemSettings::firstRunShowsTheShippedPlaces()
         w.close();
     }
     QCOMPARE(shown, QStringList({"New York", "London", "Tokyo", "Sydney"}));
-    QCOMPARE(readAll(system(1)), shipped);
-    QVERIFY(readAll(folder.filePath("config/ZELQ/ZELQ.conf")).contains("Location 4=Sydney"));
+    QCOMPARE(readFile(system(1)), shipped);
+    QVERIFY(readFile(folder.filePath("config/ZELQ/ZELQ.conf")).contains("Location 4=Sydney"));
 }
 
 QTEST_MAIN(TestSystemSettings)
