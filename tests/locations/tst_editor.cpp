@@ -327,7 +327,7 @@ void TestEditor::desktopDefault_data()
         << "" << QStringList {"@CONFIG/mimeapps.list",
                               "[Default Applications]\ntext/plain=good.desktop;other.desktop\n",
                               userApps + "good.desktop",
-                              "[Desktop Entry]\nType=Application\nHidden=true\n",
+                              good + "Hidden=true\n",
                               systemApps + "mimeinfo.cache",
                               "[MIME Cache]\ntext/plain=good.desktop;other.desktop;\n",
                               systemApps + "good.desktop",
