@@ -28,8 +28,8 @@ constexpr int MinClientWidth = 3600 + 975 + 120, MinClientHeight = 1080 + 255 + 
 
 } // namespace
 
-DSTDetails::DSTDetails(ClockTable &clocks, QWidget *parent)
-    : NoEscapeDialog(parent), clocks(clocks)
+DSTDetails::DSTDetails(ClockTable &table, QWidget *parent)
+    : NoEscapeDialog(parent), clocks(table)
 {
     setWindowTitle(QStringLiteral("Dorvik Local Time Details"));
     setWindowIcon(programIcon());
