@@ -201,7 +201,7 @@ void Form1::createButtons()
 
 void Form1::createMenus()
 {
-    auto item = [this](QMenu *menu, const QString &caption, const QKeySequence &key = {}) {
+    auto item = [](QMenu *menu, const QString &caption, const QKeySequence &key = {}) {
         QAction *a = menu->addAction(caption);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
