@@ -73,6 +73,17 @@ QString findProgram(const QString &program)
     return path;
 }
 
+// A program named by words, the files' paths after its arguments.
+EditorCommand commandOf(EditorSource source, const QStringList &words, const QStringList &files)
+{
+    EditorCommand c;
+    c.source = source;
+    c.program = words.first();
+    c.executable = findProgram(c.program);
+    c.arguments = words.mid(1) << files;
+    return c;
+}
+
 // A desktop entry as an editor: one that runs in a terminal would need a terminal chosen
 // for it, and one whose program is not installed cannot run; both are passed over.
 std::optional<EditorCommand> commandOf(GAppInfo *app)
@@ -80,14 +91,19 @@ std::optional<EditorCommand> commandOf(GAppInfo *app)
     if (!G_IS_DESKTOP_APP_INFO(app))
         return std::nullopt;
     GDesktopAppInfo *entry = G_DESKTOP_APP_INFO(app);
-    if (g_desktop_app_info_get_boolean(entry, "Terminal") || g_desktop_app_info_get_is_hidden(entry))
+    if (g_desktop_app_info_get_boolean(entry, "Terminal")
+        || g_desktop_app_info_get_is_hidden(entry))
         return std::nullopt;
-    const std::optional<QStringList> words =
-        splitCommandLine(QString::fromUtf8(g_app_info_get_commandline(app)));
+    const std::optional<QStringList> words = splitCommandLine(
+        QString::fromUtf8(g_app_info_get_commandline(app)));
     if (!words || words->isEmpty())
         return std::nullopt;
-    EditorCommand c {EditorSource::DesktopDefault, words->first(), findProgram(words->first()),
-                     {}, QString::fromUtf8(g_app_info_get_id(app))};
+    EditorCommand c;
+    c.source = EditorSource::DesktopDefault;
+    c.program = words->first();
+    c.executable = findProgram(c.program);
+    c.desktopId = QString::fromUtf8(g_app_info_get_id(app));
+    c.desktopFile = QFile::decodeName(g_desktop_app_info_get_filename(entry));
     if (c.executable.isEmpty())
         return std::nullopt;
     return c;
@@ -112,8 +128,7 @@ std::optional<EditorCommand> visualEditor(const QStringList &files)
     const std::optional<QStringList> words = splitCommandLine(qEnvironmentVariable("VISUAL"));
     if (!words || words->isEmpty() || !isGraphicalEditor(*words))
         return std::nullopt;
-    EditorCommand c {EditorSource::Visual, words->first(), findProgram(words->first()),
-                     words->mid(1) << files, {}};
+    EditorCommand c = commandOf(EditorSource::Visual, *words, files);
     if (c.executable.isEmpty())
         return std::nullopt;
     return c;
@@ -122,8 +137,8 @@ std::optional<EditorCommand> visualEditor(const QStringList &files)
 std::optional<EditorCommand> knownEditor(const QStringList &files)
 {
     for (const QString &name : KnownEditors)
-        if (const QString exe = findProgram(name); !exe.isEmpty())
-            return EditorCommand {EditorSource::KnownEditor, name, exe, files, {}};
+        if (!findProgram(name).isEmpty())
+            return commandOf(EditorSource::KnownEditor, {name}, files);
     return std::nullopt;
 }
 
@@ -150,11 +165,13 @@ std::optional<QStringList> splitCommandLine(QStringView line)
 EditorChoice chooseEditor(const QString &editorSetting, const QStringList &files)
 {
     const std::optional<QStringList> words = splitCommandLine(editorSetting);
-    if (!words)
-        return {EditorChoice::Kind::BadSetting, {EditorSource::Setting, editorSetting, {}, {}, {}}};
+    if (!words) {
+        EditorChoice bad {EditorChoice::Kind::BadSetting, {}};
+        bad.command.program = editorSetting;
+        return bad;
+    }
     if (!words->isEmpty()) {
-        EditorCommand c {EditorSource::Setting, words->first(), findProgram(words->first()),
-                         words->mid(1) << files, {}};
+        const EditorCommand c = commandOf(EditorSource::Setting, *words, files);
         return {c.executable.isEmpty() ? EditorChoice::Kind::NotFound : EditorChoice::Kind::Found,
                 c};
     }

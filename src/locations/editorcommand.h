@@ -32,7 +32,8 @@ struct EditorCommand {
     // The words after the program, the files' paths last. Empty for DesktopDefault,
     // whose entry's Exec line GIO expands when it starts it.
     QStringList arguments;
-    QString desktopId; // DesktopDefault only: the desktop entry it came from
+    QString desktopId;   // DesktopDefault only: the desktop entry it came from
+    QString desktopFile; // DesktopDefault only: that entry's file, which GIO starts
 };
 
 struct EditorChoice {

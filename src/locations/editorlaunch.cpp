@@ -50,7 +50,7 @@ bool isProgramFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return true; // exec tells what is wrong
     const QByteArray magic = f.read(4);
-    return magic.startsWith("#!") || magic == "\x7f" "ELF";
+    return magic.startsWith("#!") || magic == "\177ELF";
 }
 
 // The GIO application that starts the command. A desktop entry is itself; any other
@@ -59,7 +59,8 @@ bool isProgramFile(const QString &path)
 GAppInfo *applicationOf(const EditorCommand &c)
 {
     if (c.source == EditorSource::DesktopDefault)
-        return G_APP_INFO(g_desktop_app_info_new(c.desktopId.toUtf8().constData()));
+        return G_APP_INFO(
+            g_desktop_app_info_new_from_filename(QFile::encodeName(c.desktopFile).constData()));
     QByteArray line;
     for (const QString &word : QStringList(c.program) + c.arguments) {
         gchar *quoted = g_shell_quote(QFile::encodeName(word).constData());

@@ -735,8 +735,8 @@ int launchOnce(int argc, char *argv[])
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;
-    QDataStream(&out) << doneInStart << int(outcome.kind) << outcome.code
-                      << outcome.command.program << warnings << startedAny;
+    QDataStream(&out) << doneInStart << int(outcome.kind) << outcome.code << outcome.command.program
+                      << warnings << startedAny;
     return 0;
 }
 
