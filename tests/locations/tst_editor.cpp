@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/wait.h>
@@ -73,6 +74,8 @@ private slots:
     void settingWithArguments();
     void desktopDefault_data();
     void desktopDefault();
+    void desktopSeveralFiles_data();
+    void desktopSeveralFiles();
     void visualAndPath_data();
     void visualAndPath();
     void nothingToStart_data();
@@ -97,7 +100,8 @@ private:
     // The arguments the stand-in was given, once it has written them; none when it
     // did not run within a few seconds.
     std::optional<QStringList> argsOf(const QString &name, int timeoutMs = 5000);
-    Run run(const QString &setting, int watchMs = 600);
+    // Edit Data File's start on the data file and then on more files.
+    Run run(const QString &setting, int watchMs = 600, const QStringList &more = {});
     QString expand(QString text) const;
     bool injected() const;
 
@@ -190,12 +194,12 @@ bool TestEditor::answersAlive(pid_t pid)
 
 // The launch runs in this program started again (see main), with the environment the
 // test has set; the setting goes in on standard input, which takes any size.
-Run TestEditor::run(const QString &setting, int watchMs)
+Run TestEditor::run(const QString &setting, int watchMs, const QStringList &more)
 {
     Run r;
     QProcess program;
     program.start(QCoreApplication::applicationFilePath(),
-                  {"--launch", dataPath_, QString::number(watchMs)});
+                  QStringList {"--launch", QString::number(watchMs), dataPath_} + more);
     program.write(setting.toUtf8());
     program.closeWriteChannel();
     if (!program.waitForFinished(watchMs + 60000) || program.exitCode() != 0)
@@ -393,6 +397,54 @@ void TestEditor::desktopDefault()
     for (const char *name : {"termedit", "deskedit", "otheredit", "my editor", "gedit", "mousepad"})
         if (name != editor)
             QVERIFY2(!QFile::exists(root_->filePath(QString(name) + ".args")), name);
+}
+
+void TestEditor::desktopSeveralFiles_data()
+{
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QList<QStringList>>("starts"); // the arguments of each, in any order
+    QTest::addRow("one start for a list code")
+        << "deskedit --all %F" << QList<QStringList> {{"--all", "@DATA", "@TIES"}};
+    QTest::addRow("a start for each file for a one-file code")
+        << "deskedit %f" << QList<QStringList> {{"@DATA"}, {"@TIES"}};
+}
+
+void TestEditor::desktopSeveralFiles()
+{
+    QFETCH(QString, exec);
+    QFETCH(QList<QStringList>, starts);
+    const QString ties = QFileInfo(dataPath_).path() + "/ZELQ.zones";
+    QVERIFY(writeFile(ties, "Greenwich=Europe/London\n"));
+    QVERIFY(writeFile(configHome + "/mimeapps.list",
+                      "[Default Applications]\ntext/plain=several.desktop\n"));
+    QVERIFY(writeFile(root_->filePath("share/applications/several.desktop"),
+                      "[Desktop Entry]\nType=Application\nExec=" + exec.toUtf8() + "\n"));
+    // Each start writes its arguments to a file of its own.
+    const QByteArray log = QFile::encodeName(root_->filePath("start."));
+    QVERIFY(writeFile(bin_ + "/deskedit", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + log
+                                             + "'$$.part && /bin/mv '" + log + "'$$.part '" + log
+                                             + "'$$.args\n"));
+    QVERIFY(QFile::setPermissions(bin_ + "/deskedit",
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const Run r = run(QString(), 600, {ties});
+    QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
+    const auto logs = [this] {
+        return QDir(root_->path()).entryList({"start.*.args"}, QDir::Files, QDir::Name);
+    };
+    QTRY_COMPARE(logs().size(), starts.size());
+    QList<QStringList> seen;
+    for (const QString &name : logs()) {
+        QFile f(root_->filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList args;
+        for (const QByteArray &a : f.readAll().split('\0'))
+            args << QFile::decodeName(a);
+        args.removeLast();
+        seen << args.replaceInStrings(dataPath_, "@DATA").replaceInStrings(ties, "@TIES");
+    }
+    std::sort(seen.begin(), seen.end());
+    std::sort(starts.begin(), starts.end());
+    QCOMPARE(seen, starts);
 }
 
 void TestEditor::visualAndPath_data()
@@ -726,7 +778,10 @@ int launchOnce(int argc, char *argv[])
     });
     QObject::connect(&launch, &EditorLaunch::warning,
                      [&warnings](const QString &text) { warnings << text; });
-    launch.start(setting, {QFile::decodeName(argv[2])}, QByteArray(argv[3]).toInt());
+    QStringList files;
+    for (int i = 3; i < argc; ++i)
+        files << QFile::decodeName(argv[i]);
+    launch.start(setting, files, QByteArray(argv[2]).toInt());
     const bool doneInStart = done;
     while (!done)
         app.processEvents(QEventLoop::WaitForMoreEvents);
@@ -742,7 +797,7 @@ int launchOnce(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && qstrcmp(argv[1], "--launch") == 0)
+    if (argc >= 4 && qstrcmp(argv[1], "--launch") == 0)
         return launchOnce(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--launch-and-exit") == 0) {
         QCoreApplication app(argc, argv);
