@@ -205,8 +205,8 @@ void EditorLaunch::start(const QString &editorSetting, const QStringList &files,
     GList *uris = nullptr;
     if (choice.command.source == EditorSource::DesktopDefault)
         for (const QString &f : files)
-            uris = g_list_append(uris, g_filename_to_uri(QFile::encodeName(f).constData(),
-                                                         nullptr, nullptr));
+            uris = g_list_append(
+                uris, g_filename_to_uri(QFile::encodeName(f).constData(), nullptr, nullptr));
     // An entry that takes one file (%f) is started once for each, the data file first.
     std::vector<GPid> pids;
     GError *error = nullptr;

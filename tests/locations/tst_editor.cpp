@@ -422,10 +422,10 @@ void TestEditor::desktopSeveralFiles()
     // Each start writes its arguments to a file of its own.
     const QByteArray log = QFile::encodeName(root_->filePath("start."));
     QVERIFY(writeFile(bin_ + "/deskedit", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + log
-                                             + "'$$.part && /bin/mv '" + log + "'$$.part '" + log
-                                             + "'$$.args\n"));
-    QVERIFY(QFile::setPermissions(bin_ + "/deskedit",
-                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                                              + "'$$.part && /bin/mv '" + log + "'$$.part '" + log
+                                              + "'$$.args\n"));
+    QVERIFY(
+        QFile::setPermissions(bin_ + "/deskedit", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const Run r = run(QString(), 600, {ties});
     QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
     const auto logs = [this] {
