@@ -18,6 +18,7 @@
 #include <string.h>
 #include <sys/select.h>
 #include <time.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 static double ms_since(const struct timespec *t0)
@@ -60,8 +61,11 @@ int main(int argc, char **argv)
     const pid_t pid = fork();
     if (pid == 0) {
         /* Its output must not hold the pipe of whoever reads ours. */
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
         execvp(argv[3], argv + 3);
         _exit(127);
     }

@@ -17,6 +17,8 @@ set -euo pipefail
 run=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libicu-dev libxcb1-dev
+  # the editor of "Edit Data File": the desktop's applications through GIO
+  libglib2.0-dev
   fonts-liberation fonts-dejavu-core tzdata libc-bin xdg-utils
   dpkg-dev file gzip
 )

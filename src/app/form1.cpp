@@ -71,8 +71,8 @@ void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 
 } // namespace
 
-Form1::Form1(ClockTable &clocks, const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), clocks(clocks), programFolder_(programFolder),
+Form1::Form1(ClockTable &table, const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), clocks(table), programFolder_(programFolder),
       outerSize_(new FixedOuterSize(this))
 {
     installFontSubstitutes();
@@ -201,7 +201,7 @@ void Form1::createButtons()
 
 void Form1::createMenus()
 {
-    auto item = [this](QMenu *menu, const QString &caption, const QKeySequence &key = {}) {
+    auto item = [](QMenu *menu, const QString &caption, const QKeySequence &key = {}) {
         QAction *a = menu->addAction(caption);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);

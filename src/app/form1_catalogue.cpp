@@ -81,8 +81,11 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
     // before ties, or a catalogue of the user's own: no place is tied, and nothing is said.
     // Without a catalogue there is nothing to tie, and every tie would be reported.
     ZoneTies.clear();
-    const RegularFile ties = unread ? RegularFile {RegularFile::Missing}
-                                    : readRegularFile(ZonesPath, MaxZoneTieFileBytes);
+    RegularFile ties;
+    if (unread)
+        ties.kind = RegularFile::Missing;
+    else
+        ties = readRegularFile(ZonesPath, MaxZoneTieFileBytes);
     QString tieWarning;
     if (ties.kind == RegularFile::Read) {
         ParsedZoneTies t = parseZoneTies(ties.bytes, Locations);
@@ -128,7 +131,7 @@ void Form1::Command2_Click()
     auto *launch = new EditorLaunch(this);
     connect(launch, &EditorLaunch::finished, launch, &QObject::deleteLater);
     connect(launch, &EditorLaunch::warning, this,
-            [this](const QString &text) { showWarning(this, text); });
+            [this](const QString &said) { showWarning(this, said); });
     launch->start(EditorSetting, {DataPath, ZonesPath});
 }
 

@@ -8,7 +8,6 @@
 #include "info/versioninfo.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -35,7 +34,7 @@ constexpr QRgb Red = qRgb(255, 0, 0), Yellow = qRgb(255, 255, 0);
 
 } // namespace
 
-frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
+frmSplash::frmSplash(QWidget *parent) : NoEscapeDialog(parent)
 {
     // No border or title bar, and no task-bar entry (set last, below): a window manager
     // may list even an owned dialog there unless told not to.
@@ -56,6 +55,7 @@ frmSplash::frmSplash(QWidget *parent) : QDialog(parent)
     imgSplash->setPixmap(QPixmap(pictureFile()));
     imgSplash->setGeometry(twipsRect(135, 120, 7500, 4785));
     imgSplash->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imgSplash->setAccessibleName(QStringLiteral("A night map of the world with its time zones"));
 
     const VersionInfo &version = programVersionInfo();
     Label1 = label(Panel, version.ProductName, arial(24, true), twipsRect(420, 600, 6975, 555));
@@ -112,16 +112,6 @@ void frmSplash::Info_Click()
 void frmSplash::Leave_Click()
 {
     accept();
-}
-
-void frmSplash::keyPressEvent(QKeyEvent *event)
-{
-    // "OK" is the one way out: Escape closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void mnuHelpAbout_Click(QWidget *opener)

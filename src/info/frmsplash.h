@@ -4,7 +4,7 @@
 // Dorvik...." shows it modally; the main window's timer goes on ticking meanwhile.
 #pragma once
 
-#include <QDialog>
+#include "core/noescapedialog.h"
 
 class QFrame;
 class QLabel;
@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace vintora {
 
-class frmSplash : public QDialog {
+class frmSplash : public NoEscapeDialog {
     Q_OBJECT
 public:
     explicit frmSplash(QWidget *parent = nullptr);
@@ -29,9 +29,6 @@ public:
     QLabel *imgSplash = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label8 = nullptr;
     QPushButton *Leave = nullptr, *Info = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Form_Load();

@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -34,7 +33,7 @@ void InfoData::paintEvent(QPaintEvent *)
     }
 }
 
-InfoForm::InfoForm(QWidget *parent) : QDialog(parent)
+InfoForm::InfoForm(QWidget *parent) : NoEscapeDialog(parent)
 {
     // No border or title bar, and no task-bar entry (set last, below): a window manager
     // may list even an owned dialog there unless told not to.
@@ -73,6 +72,8 @@ void InfoForm::Form_Activate()
     printInfoLines(infoData->text(), InfoDataWidth, programVersionInfo(),
                    QCoreApplication::applicationFilePath(), makerContactLines());
     infoData->update();
+    // The lines are painted, not widgets: a screen reader hears them from the panel.
+    infoData->setAccessibleDescription(infoData->text().plainText());
 }
 
 void InfoForm::GetOut_Click()
@@ -92,16 +93,6 @@ void InfoForm::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
-}
-
-void InfoForm::keyPressEvent(QKeyEvent *event)
-{
-    // "OK" is the one way out: Escape closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace vintora

@@ -6,7 +6,7 @@
 
 #include "info/infolines.h"
 
-#include <QDialog>
+#include "core/noescapedialog.h"
 #include <QWidget>
 
 class QFrame;
@@ -30,7 +30,7 @@ private:
     PictureText text_;
 };
 
-class InfoForm : public QDialog {
+class InfoForm : public NoEscapeDialog {
     Q_OBJECT
 public:
     explicit InfoForm(QWidget *parent = nullptr);
@@ -51,7 +51,6 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Form_Load();

@@ -5,6 +5,7 @@
 #include "core/twips.h"
 
 #include <QFontMetricsF>
+#include <QStringList>
 #include <QPaintDevice>
 
 namespace vintora {
@@ -28,6 +29,14 @@ void PictureText::Cls()
 {
     printed_.clear();
     CurrentX = CurrentY = 0;
+}
+
+QString PictureText::plainText() const
+{
+    QStringList lines;
+    for (const PrintedText &t : printed_)
+        lines << t.text;
+    return lines.join(u'\n');
 }
 
 void PictureText::Print(const QString &text)

@@ -51,6 +51,8 @@ public:
     double CurrentX = 0, CurrentY = 0;
 
     const std::vector<PrintedText> &printed() const { return printed_; }
+    // What was printed as a screen reader takes it: each Print a line, in print order.
+    QString plainText() const;
 
 private:
     FontMeasure measure_;

@@ -1,13 +1,12 @@
 // Which program "Edit Data File" starts. In this order: the "Editor" setting (a program
 // and its arguments, split as a shell splits words, nothing expanded); the desktop's
-// default application for plain text, from the mimeapps.list files and desktop entries
-// of the XDG folders; $VISUAL when it names a graphical editor; the first of the usual
-// graphical text editors found on PATH. No shell is ever involved: each file's path
-// reaches the editor as one argument, whatever characters it holds. The files are the
-// data file and the tie file beside it, in that order.
+// default application for plain text, as GIO finds it by the XDG rules; $VISUAL when it
+// names a graphical editor; the first of the usual graphical text editors found on PATH.
+// No shell is ever involved: each file's path reaches the editor as one argument,
+// whatever characters it holds. The files are the data file and the tie file beside it,
+// in that order.
 #pragma once
 
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +14,8 @@
 
 namespace vintora {
 
-// Splits a command line into words: blanks separate words, single quotes keep
-// everything, double quotes keep everything but \" \\ \$ \` , a backslash outside
-// quotes keeps the next character. Nothing is expanded. None when a quote is not closed.
+// Splits a command line into words by the shell's rules (quotes, backslashes, comments),
+// with nothing expanded and no shell run. None when a quote is not closed.
 std::optional<QStringList> splitCommandLine(QStringView line);
 
 enum class EditorSource {
@@ -31,8 +29,11 @@ struct EditorCommand {
     EditorSource source = EditorSource::Setting;
     QString program;    // as it was named
     QString executable; // the file that runs; empty when no such program was found
+    // The words after the program, the files' paths last. Empty for DesktopDefault,
+    // whose entry's Exec line GIO expands when it starts it.
     QStringList arguments;
-    QString desktopId; // DesktopDefault only: the desktop entry it came from
+    QString desktopId;   // DesktopDefault only: the desktop entry it came from
+    QString desktopFile; // DesktopDefault only: that entry's file, which GIO starts
 };
 
 struct EditorChoice {
@@ -46,19 +47,8 @@ struct EditorChoice {
     EditorCommand command; // Found and NotFound
 };
 
-// env supplies PATH, VISUAL and the XDG_* variables.
-EditorChoice chooseEditor(const QString &editorSetting, const QStringList &files,
-                          const QProcessEnvironment &env);
-
-// The desktop's default application for text/plain, its Exec line expanded for the
-// files; none when no usable entry is found. Entries that run in a terminal are
-// passed over.
-std::optional<EditorCommand> desktopTextEditor(const QStringList &files,
-                                               const QProcessEnvironment &env);
-
-// The file that running program starts: program itself when it holds a slash, else the
-// first executable of that name in PATH's folders; empty when there is none.
-QString findProgram(const QString &program, const QProcessEnvironment &env);
+// Looks at the program's environment: PATH, VISUAL and the XDG_* variables.
+EditorChoice chooseEditor(const QString &editorSetting, const QStringList &files);
 
 // What the user is told before dataPath opens for editing when the edits could not be
 // saved there: this user may not write the file (or, when it does not exist yet, its

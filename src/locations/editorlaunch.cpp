@@ -1,117 +1,94 @@
 #include "locations/editorlaunch.h"
 
+// Qt's "signals" keyword would rename a field of GIO's.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 #include "core/settings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
-#include <fcntl.h>
+extern "C" { // glibc 2.36's header declares no C linkage of its own
+#include <sys/pidfd.h>
+}
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace vintora {
 
 namespace {
 
-// What the watcher writes to the pipe, once, before it ends.
-struct Report {
-    qint32 kind; // EditorOutcome::Kind
-    qint32 code;
-};
-
-void writeReport(int fd, EditorOutcome::Kind kind, int code)
+// Runs in the editor's process before it execs, so only calls that are safe after a fork:
+// the editor starts with default signal handling, nothing blocked, and a session of its
+// own (no hang-up or interrupt from the program's terminal).
+void startClean(gpointer)
 {
-    const Report r {qint32(kind), qint32(code)};
-    ssize_t n;
-    do
-        n = ::write(fd, &r, sizeof r);
-    while (n < 0 && errno == EINTR);
+    for (int s = 1; s < NSIG; ++s)
+        ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setsid();
 }
 
-qint64 monotonicMs()
+// Whether the kernel runs the file itself. Any other file that is marked executable, GLib
+// would hand to /bin/sh as a script, and no shell is ever to run the editor.
+bool isProgramFile(const QString &path)
 {
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // exec tells what is wrong
+    const QByteArray magic = f.read(4);
+    return magic.startsWith("#!") || magic == "\177ELF";
 }
 
-// The watcher, a process of its own whose parent has already ended. From the fork on,
-// only calls that are safe after a fork of a threaded program: nothing allocates.
-[[noreturn]] void runWatcher(const char *file, char *const argv[], int reportFd, int watchMs)
+// The GIO application that starts the command. A desktop entry is itself; any other
+// command is an application of its own words, each quoted, with no field code for GIO to
+// expand (a % stands for itself).
+GAppInfo *applicationOf(const EditorCommand &c)
 {
-    // A reader that is gone must not end the watcher before the editor is started.
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGCHLD, SIG_DFL);
-    int execPipe[2];
-    if (::pipe2(execPipe, O_CLOEXEC) < 0) {
-        writeReport(reportFd, EditorOutcome::Kind::StartFailed, errno);
-        ::_exit(1);
+    if (c.source == EditorSource::DesktopDefault)
+        return G_APP_INFO(
+            g_desktop_app_info_new_from_filename(QFile::encodeName(c.desktopFile).constData()));
+    QByteArray line;
+    for (const QString &word : QStringList(c.program) + c.arguments) {
+        gchar *quoted = g_shell_quote(QFile::encodeName(word).constData());
+        line += QByteArray(quoted).replace('%', "%%") + ' ';
+        g_free(quoted);
     }
-    const pid_t editor = ::fork();
-    if (editor < 0) {
-        writeReport(reportFd, EditorOutcome::Kind::StartFailed, errno);
-        ::_exit(1);
+    return g_app_info_create_from_commandline(line.constData(), nullptr, G_APP_INFO_CREATE_NONE,
+                                              nullptr);
+}
+
+// After the watch the editor is still the program's child: it is reaped whenever it ends,
+// so that no zombie stays behind while the clock runs on for days.
+void reapWhenEnded(int pidfd)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        ::close(pidfd);
+        return;
     }
-    if (editor == 0) {
-        // The editor starts clean: default signal handling, nothing blocked, a session
-        // of its own (no hang-up or interrupt from the program's terminal), and none of
-        // the program's files open. The exec pipe closes itself on success.
-        for (int s = 1; s < NSIG; ++s)
-            ::signal(s, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::setsid();
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execve(file, argv, environ);
-        const int error = errno;
-        (void)!::write(execPipe[1], &error, sizeof error);
-        ::_exit(127);
-    }
-    ::close(execPipe[1]);
-    int error = 0;
-    ssize_t n;
-    do
-        n = ::read(execPipe[0], &error, sizeof error);
-    while (n < 0 && errno == EINTR);
-    if (n == sizeof error) {
-        ::waitpid(editor, nullptr, 0);
-        writeReport(reportFd, EditorOutcome::Kind::StartFailed, error);
-        ::_exit(0);
-    }
-    // Started: watch it for a moment. An editor that hands the file to a running
-    // instance and ends without error is fine; one that ends with an error is reported.
-    const qint64 until = monotonicMs() + watchMs;
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(editor, &status, WNOHANG);
-        if (r == editor) {
-            if (WIFSIGNALED(status))
-                writeReport(reportFd, EditorOutcome::Kind::Killed, WTERMSIG(status));
-            else if (WEXITSTATUS(status) != 0)
-                writeReport(reportFd, EditorOutcome::Kind::Failed, WEXITSTATUS(status));
-            else
-                writeReport(reportFd, EditorOutcome::Kind::Running, 0);
-            ::_exit(0);
-        }
-        if (r < 0 && errno != EINTR)
-            break;
-        if (monotonicMs() >= until)
-            break;
-        const timespec step {0, 20 * 1000 * 1000};
-        ::nanosleep(&step, nullptr);
-    }
-    // Still running: the editor goes on as init's child when the watcher ends.
-    writeReport(reportFd, EditorOutcome::Kind::Running, 0);
-    ::_exit(0);
+    auto *ended = new QSocketNotifier(pidfd, QSocketNotifier::Read, app);
+    QObject::connect(ended, &QSocketNotifier::activated, ended, [ended, pidfd] {
+        siginfo_t info {};
+        if (::waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | WNOHANG) == 0 && info.si_pid == 0)
+            return;
+        ended->setEnabled(false);
+        ::close(pidfd);
+        ended->deleteLater();
+    });
 }
 
 QString signalName(int signal)
@@ -167,7 +144,10 @@ QString editorWarning(const EditorOutcome &outcome, const QString &dataPath,
                + hint;
     case EditorOutcome::Kind::StartFailed:
         return QStringLiteral("%1 could not be started to edit %2: %3.")
-                   .arg(editor, file, QString::fromLocal8Bit(std::strerror(outcome.code)))
+                   .arg(editor, file,
+                        outcome.reason.isEmpty()
+                            ? QString::fromLocal8Bit(std::strerror(outcome.code))
+                            : shortenedForMessage(outcome.reason))
                + hint;
     case EditorOutcome::Kind::Failed:
         return QStringLiteral("%1 ended at once with exit status %2, so %3 may not have opened.")
@@ -185,19 +165,20 @@ EditorLaunch::EditorLaunch(QObject *parent) : QObject(parent) {}
 
 EditorLaunch::~EditorLaunch()
 {
-    // The watcher then writes into a closed pipe and ends; the editor runs on.
-    if (reportFd_ >= 0)
-        ::close(reportFd_);
+    // The editor runs on.
+    if (pidfd_ >= 0) {
+        delete notifier_;
+        reapWhenEnded(pidfd_);
+    }
 }
 
 void EditorLaunch::start(const QString &editorSetting, const QStringList &files, int watchMs)
 {
-    if (reportFd_ >= 0)
+    if (pidfd_ >= 0)
         return; // still watching the editor of an earlier start
     dataPath_ = files.value(0);
-    const EditorChoice choice = chooseEditor(editorSetting, files,
-                                             QProcessEnvironment::systemEnvironment());
-    EditorOutcome outcome {EditorOutcome::Kind::NoEditor, 0, choice.command};
+    const EditorChoice choice = chooseEditor(editorSetting, files);
+    EditorOutcome outcome {EditorOutcome::Kind::NoEditor, 0, {}, choice.command};
     switch (choice.kind) {
     case EditorChoice::Kind::NoEditor:
         return finish(outcome);
@@ -211,70 +192,90 @@ void EditorLaunch::start(const QString &editorSetting, const QStringList &files,
         break;
     }
 
-    // Everything the children need is built here: after the fork nothing may allocate.
-    const QByteArray file = QFile::encodeName(choice.command.executable);
-    std::vector<QByteArray> words {QFile::encodeName(choice.command.program)};
-    for (const QString &a : choice.command.arguments)
-        words.push_back(QFile::encodeName(a));
-    std::vector<char *> argv;
-    for (QByteArray &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-
     outcome.kind = EditorOutcome::Kind::StartFailed;
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) < 0) {
-        outcome.code = errno;
+    if (!isProgramFile(choice.command.executable)) {
+        outcome.code = ENOEXEC;
         return finish(outcome);
     }
-    const pid_t first = ::fork();
-    if (first == 0) {
-        ::close(report[0]);
-        const pid_t watcher = ::fork();
-        if (watcher == 0)
-            runWatcher(file.constData(), argv.data(), report[1], watchMs);
-        if (watcher < 0)
-            writeReport(report[1], EditorOutcome::Kind::StartFailed, errno);
-        ::_exit(0);
-    }
-    const int forkError = errno;
-    ::close(report[1]);
-    if (first < 0) {
-        ::close(report[0]);
-        outcome.code = forkError;
+    GAppInfo *app = applicationOf(choice.command);
+    if (!app) {
+        outcome.code = ENOENT;
         return finish(outcome);
     }
-    // The first child ends as soon as the watcher exists: no child of the program
-    // outlives this call.
-    while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
+    GList *uris = nullptr;
+    if (choice.command.source == EditorSource::DesktopDefault)
+        for (const QString &f : files)
+            uris = g_list_append(
+                uris, g_filename_to_uri(QFile::encodeName(f).constData(), nullptr, nullptr));
+    // An entry that takes one file (%f) is started once for each, the data file first.
+    std::vector<GPid> pids;
+    GError *error = nullptr;
+    const bool started = g_desktop_app_info_launch_uris_as_manager(
+        G_DESKTOP_APP_INFO(app), uris, nullptr,
+        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), startClean, nullptr,
+        [](GDesktopAppInfo *, GPid child, gpointer to) {
+            static_cast<std::vector<GPid> *>(to)->push_back(child);
+        },
+        &pids, &error);
+    g_list_free_full(uris, g_free);
+    g_object_unref(app);
+    if (!started) {
+        outcome.reason = QString::fromUtf8(error->message);
+        g_error_free(error);
+        return finish(outcome);
     }
-
+    // The data file's editor is watched; the others are only reaped.
+    for (size_t i = 1; i < pids.size(); ++i)
+        if (const int fd = ::pidfd_open(pids[i], 0); fd >= 0)
+            reapWhenEnded(fd);
+    // No process of ours when the desktop started the application over D-Bus.
+    pidfd_ = !pids.empty() && pids[0] > 0 ? ::pidfd_open(pids[0], 0) : -1;
+    if (pidfd_ < 0) {
+        outcome.kind = EditorOutcome::Kind::Running;
+        return finish(outcome);
+    }
+    outcome.kind = EditorOutcome::Kind::Running;
     pending_ = outcome;
-    reportFd_ = report[0];
-    ::fcntl(reportFd_, F_SETFL, ::fcntl(reportFd_, F_GETFL) | O_NONBLOCK);
-    notifier_ = new QSocketNotifier(reportFd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &EditorLaunch::readReport);
+    notifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &EditorLaunch::editorEnded);
+    watch_ = new QTimer(this);
+    watch_->setSingleShot(true);
+    watch_->setTimerType(Qt::PreciseTimer);
+    connect(watch_, &QTimer::timeout, this, &EditorLaunch::watchOver);
+    watch_->start(watchMs);
 }
 
-void EditorLaunch::readReport()
+void EditorLaunch::editorEnded()
 {
-    Report r {};
-    const ssize_t n = ::read(reportFd_, &r, sizeof r);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+    siginfo_t info {};
+    const int r = ::waitid(P_PIDFD, id_t(pidfd_), &info, WEXITED | WNOHANG);
+    if (r == 0 && info.si_pid == 0)
+        return; // not ended after all
+    if (r < 0 && errno == EINTR)
         return;
-    notifier_->setEnabled(false);
-    ::close(reportFd_);
-    reportFd_ = -1;
     EditorOutcome outcome = pending_;
-    if (n == sizeof r) {
-        outcome.kind = EditorOutcome::Kind(r.kind);
-        outcome.code = r.code;
-    } else {
-        // The watcher ended without a word: it could not have started the editor.
-        outcome.kind = EditorOutcome::Kind::StartFailed;
-        outcome.code = EIO;
+    if (r == 0 && info.si_code == CLD_EXITED && info.si_status != 0) {
+        outcome.kind = EditorOutcome::Kind::Failed;
+        outcome.code = info.si_status;
+    } else if (r == 0 && (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)) {
+        outcome.kind = EditorOutcome::Kind::Killed;
+        outcome.code = info.si_status;
     }
+    notifier_->setEnabled(false);
+    watch_->stop();
+    ::close(pidfd_);
+    pidfd_ = -1;
     finish(outcome);
+}
+
+void EditorLaunch::watchOver()
+{
+    // Still running: it has opened the file, as far as anyone can tell.
+    delete notifier_;
+    notifier_ = nullptr;
+    reapWhenEnded(pidfd_);
+    pidfd_ = -1;
+    finish(pending_);
 }
 
 void EditorLaunch::finish(const EditorOutcome &outcome)

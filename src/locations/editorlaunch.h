@@ -1,7 +1,7 @@
-// Starting the editor of "Edit Data File" without waiting for it. The editor runs
-// detached, in a session of its own, the grandchild of a short-lived watcher process:
-// the program neither waits for it nor takes it down when it ends. The watcher tells
-// over a pipe whether the editor could not be started or ended at once with an error.
+// Starting the editor of "Edit Data File" without waiting for it. GIO starts it, in a
+// session of its own: the program neither waits for it nor takes it down when it ends.
+// For a moment it is watched, through a pidfd, for an exit with an error; after that it
+// is only reaped when it ends.
 #pragma once
 
 #include "locations/editorcommand.h"
@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace vintora {
 
@@ -18,12 +19,13 @@ struct EditorOutcome {
         NotFound,    // the setting names no program that exists
         BadSetting,  // the setting's quoting is broken
         NoEditor,    // no editor was found
-        StartFailed, // found, but could not be started; code is the errno
+        StartFailed, // found, but could not be started; code is the errno, or reason says
         Failed,      // ended at once with an error: code is its exit status
         Killed,      // ended at once on a signal: code is the signal
     };
     Kind kind = Kind::Running;
     int code = 0;
+    QString reason; // StartFailed: why, when no errno tells it
     EditorCommand command;
 };
 
@@ -53,10 +55,12 @@ signals:
 
 private:
     void finish(const EditorOutcome &outcome);
-    void readReport();
+    void editorEnded();
+    void watchOver();
 
-    int reportFd_ = -1;
+    int pidfd_ = -1; // the editor while it is watched
     QSocketNotifier *notifier_ = nullptr;
+    QTimer *watch_ = nullptr;
     EditorOutcome pending_;
     QString dataPath_;
 };

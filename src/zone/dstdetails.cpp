@@ -28,7 +28,8 @@ constexpr int MinClientWidth = 3600 + 975 + 120, MinClientHeight = 1080 + 255 + 
 
 } // namespace
 
-DSTDetails::DSTDetails(ClockTable &clocks, QWidget *parent) : QDialog(parent), clocks(clocks)
+DSTDetails::DSTDetails(ClockTable &table, QWidget *parent)
+    : NoEscapeDialog(parent), clocks(table)
 {
     setWindowTitle(QStringLiteral("Dorvik Local Time Details"));
     setWindowIcon(programIcon());
@@ -172,16 +173,6 @@ bool DSTDetails::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void DSTDetails::keyPressEvent(QKeyEvent *event)
-{
-    // Neither button is the cancel button: Escape closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 

@@ -7,7 +7,7 @@
 
 #include "clock/clocktable.h"
 
-#include <QDialog>
+#include "core/noescapedialog.h"
 
 #include <array>
 
@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace vintora {
 
-class DSTDetails : public QDialog {
+class DSTDetails : public NoEscapeDialog {
     Q_OBJECT
 public:
     explicit DSTDetails(ClockTable &clocks, QWidget *parent = nullptr);
@@ -43,7 +43,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Form_Load();

@@ -120,8 +120,8 @@ FaceCheck checkFace(const QImage &screen, QPoint topLeft, QRgb background, QTime
 
     FaceCheck result;
     for (const auto &[a, b] : lines) {
-        for (double t : {0.1, 0.25, 0.5, 0.75, 0.9}) {
-            const QPointF p = a + t * (b - a);
+        for (double along : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+            const QPointF p = a + along * (b - a);
             bool ink = false;
             for (int dy = -1; dy <= 1 && !ink; ++dy)
                 for (int dx = -1; dx <= 1 && !ink; ++dx)

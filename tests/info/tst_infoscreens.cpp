@@ -9,6 +9,7 @@
 #include "modal.h"
 #include "programfolder.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFrame>
 #include <QGuiApplication>
@@ -85,6 +86,7 @@ private slots:
     void aboutLayout();
     void infoLayout();
     void infoPrints();
+    void heardByScreenReaders();
     void aboutInformationOkOk();
 
 private:
@@ -186,6 +188,9 @@ void TestInfoScreens::infoLayout()
     QCOMPARE(info.GetOut->text(), QString("OK"));
     QCOMPARE(info.GetOut->geometry(), twipsRect(2715, 3000, 896, 392));
     QCOMPARE(info.children().indexOf(info.SSPanel1), 0);
+    // Escape is no way out.
+    QTest::keyClick(&info, Qt::Key_Escape);
+    QVERIFY(info.isVisible());
 }
 
 void TestInfoScreens::infoPrints()
@@ -218,6 +223,37 @@ void TestInfoScreens::infoPrints()
     // Activated again, it prints the same lines instead of adding to them.
     info.Form_Activate();
     QCOMPARE(info.infoData->text().printed().size(), size_t(12));
+}
+
+void TestInfoScreens::heardByScreenReaders()
+{
+    // The information lines are painted: a screen reader has them from the panel's
+    // description, a line each, in the order they were printed.
+    InfoForm info;
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(info.infoData);
+    QVERIFY(panel);
+    QCOMPARE(panel->text(QAccessible::Name), QString("Product information"));
+    const QStringList heard = panel->text(QAccessible::Description).split('\n');
+    QStringList printed;
+    for (const PrintedText &line : info.infoData->text().printed())
+        printed << line.text;
+    QCOMPARE(heard, printed);
+    QCOMPARE(heard.size(), 12);
+    QCOMPARE(heard[0], QString("Vintora"));
+    QCOMPARE(heard[2], QCoreApplication::applicationFilePath() + "  Version 1.0.0");
+    // Printed again, heard once.
+    info.Form_Activate();
+    QCOMPARE(panel->text(QAccessible::Description).split('\n'), heard);
+
+    // The About picture is a named graphic.
+    frmSplash about;
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(about.imgSplash);
+    QVERIFY(picture);
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QCOMPARE(picture->text(QAccessible::Name),
+             QString("A night map of the world with its time zones"));
 }
 
 void TestInfoScreens::aboutInformationOkOk()

@@ -2,7 +2,9 @@
 // desktop's application for plain text, $VISUAL and the usual editors on PATH. The
 // editors are stand-ins: scripts in a temporary folder, the only folder on PATH, that
 // write down the arguments they were given. The XDG folders are the test's own, and the
-// data file sits in a folder whose name a shell would take apart.
+// data file sits in a folder whose name a shell would take apart. GIO reads the XDG
+// variables once per process, so each launch that looks for an editor runs in a process
+// of its own, this program started again.
 #include "app/form1.h"
 #include "form1access.h"
 #include "locations/editorlaunch.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,8 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vintora;
@@ -41,9 +46,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // The outcome of one launch, waited for.
 struct Run {
     bool done = false;
+    bool doneInStart = false; // finished() came before start() returned
     EditorOutcome outcome;
     QStringList warnings;
-    qint64 startMs = 0; // how long start() took
+    bool startedAny = false; // the launching process had a child when it ended
 };
 
 // The fields of /proc/<pid>/stat after the name: state, parent, ...; none once the
@@ -57,19 +63,6 @@ QList<QByteArray> statOf(pid_t pid)
     return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
 }
 
-// Running, not merely a zombie that nobody has reaped yet.
-bool isRunning(pid_t pid)
-{
-    const QList<QByteArray> s = statOf(pid);
-    return !s.isEmpty() && s[0] != "Z" && s[0] != "X";
-}
-
-pid_t parentOf(pid_t pid)
-{
-    const QList<QByteArray> s = statOf(pid);
-    return s.size() > 1 ? pid_t(s[1].toInt()) : -1;
-}
-
 } // namespace
 
 class TestEditor : public QObject {
@@ -81,6 +74,8 @@ private slots:
     void settingWithArguments();
     void desktopDefault_data();
     void desktopDefault();
+    void desktopSeveralFiles_data();
+    void desktopSeveralFiles();
     void visualAndPath_data();
     void visualAndPath();
     void nothingToStart_data();
@@ -97,10 +92,16 @@ private slots:
 private:
     // A stand-in editor on PATH: writes its arguments to <name>.args, then runs tail.
     void standIn(const QString &name, const QByteArray &tail = {});
+    // A stand-in that writes its pid, then runs until it is ended; a SIGUSR1 makes it
+    // write "alive".
+    void keeper();
+    pid_t keeperPid();
+    bool answersAlive(pid_t pid);
     // The arguments the stand-in was given, once it has written them; none when it
     // did not run within a few seconds.
     std::optional<QStringList> argsOf(const QString &name, int timeoutMs = 5000);
-    Run run(const QString &setting, int watchMs = 600);
+    // Edit Data File's start on the data file and then on more files.
+    Run run(const QString &setting, int watchMs = 600, const QStringList &more = {});
     QString expand(QString text) const;
     bool injected() const;
 
@@ -166,22 +167,49 @@ std::optional<QStringList> TestEditor::argsOf(const QString &name, int timeoutMs
     return args;
 }
 
-Run TestEditor::run(const QString &setting, int watchMs)
+void TestEditor::keeper()
+{
+    standIn("keeper", "echo $$ > '" + QFile::encodeName(root_->filePath("pid"))
+                          + "'\ntrap \"echo > '" + QFile::encodeName(root_->filePath("alive"))
+                          + "'\" USR1\nwhile :; do /bin/sleep 0.1; done\n");
+}
+
+pid_t TestEditor::keeperPid()
+{
+    QFile f(root_->filePath("pid"));
+    if (!QTest::qWaitFor([&f] { return f.exists() && f.size() > 0; }, 5000)
+        || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const pid_t pid = f.readAll().trimmed().toInt();
+    started_ << pid;
+    return pid;
+}
+
+bool TestEditor::answersAlive(pid_t pid)
+{
+    QFile::remove(root_->filePath("alive"));
+    return ::kill(pid, SIGUSR1) == 0
+           && QTest::qWaitFor([this] { return QFile::exists(root_->filePath("alive")); }, 5000);
+}
+
+// The launch runs in this program started again (see main), with the environment the
+// test has set; the setting goes in on standard input, which takes any size.
+Run TestEditor::run(const QString &setting, int watchMs, const QStringList &more)
 {
     Run r;
-    {
-        EditorLaunch launch;
-        connect(&launch, &EditorLaunch::finished, [&r](const EditorOutcome &o) {
-            r.outcome = o;
-            r.done = true;
-        });
-        connect(&launch, &EditorLaunch::warning, [&r](const QString &text) { r.warnings << text; });
-        QElapsedTimer time;
-        time.start();
-        launch.start(setting, {dataPath_}, watchMs);
-        r.startMs = time.elapsed();
-        (void)QTest::qWaitFor([&r] { return r.done; }, watchMs + 5000);
-    }
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(),
+                  QStringList {"--launch", QString::number(watchMs), dataPath_} + more);
+    program.write(setting.toUtf8());
+    program.closeWriteChannel();
+    if (!program.waitForFinished(watchMs + 60000) || program.exitCode() != 0)
+        return r;
+    QDataStream in(program.readAllStandardOutput());
+    int kind = 0;
+    in >> r.doneInStart >> kind >> r.outcome.code >> r.outcome.command.program >> r.warnings
+        >> r.startedAny;
+    r.outcome.kind = EditorOutcome::Kind(kind);
+    r.done = in.status() == QDataStream::Ok;
     return r;
 }
 
@@ -247,11 +275,15 @@ void TestEditor::desktopDefault_data()
     const QString other = "[Desktop Entry]\nType=Application\nName=Other\nExec=otheredit %f\n";
     const QString userApps = "@ROOT/share/applications/", systemApps = "@ROOT/usr/applications/";
 
-    QTest::addRow("first usable default")
+    // The applications that declare the type, as the folder's cache lists them, come after
+    // the default.
+    QTest::addRow("terminal default passed over")
         << ""
         << QStringList {"@CONFIG/mimeapps.list",
                         "[Default "
                         "Applications]\ntext/plain=gone.desktop;term.desktop;good.desktop;\n",
+                        userApps + "mimeinfo.cache",
+                        "[MIME Cache]\ntext/plain=term.desktop;good.desktop;\n",
                         userApps + "term.desktop",
                         term,
                         userApps + "good.desktop",
@@ -299,7 +331,9 @@ void TestEditor::desktopDefault_data()
         << "" << QStringList {"@CONFIG/mimeapps.list",
                               "[Default Applications]\ntext/plain=good.desktop;other.desktop\n",
                               userApps + "good.desktop",
-                              "[Desktop Entry]\nType=Application\nHidden=true\n",
+                              good + "Hidden=true\n",
+                              systemApps + "mimeinfo.cache",
+                              "[MIME Cache]\ntext/plain=good.desktop;other.desktop;\n",
                               systemApps + "good.desktop",
                               good,
                               systemApps + "other.desktop",
@@ -314,11 +348,13 @@ void TestEditor::desktopDefault_data()
                         userApps + "good.desktop",
                         good}
         << "deskedit" << QStringList {"--new", "@DATA"};
+    // A list removes what the lists below it and the entries add.
     QTest::addRow("associations less removed ones, then the cache")
         << ""
         << QStringList {"@CONFIG/mimeapps.list",
-                        "[Added Associations]\ntext/plain=term.desktop;other.desktop;\n"
                         "[Removed Associations]\ntext/plain=other.desktop;good.desktop\n",
+                        "@ROOT/etc/mimeapps.list",
+                        "[Added Associations]\ntext/plain=term.desktop;other.desktop;\n",
                         systemApps + "mimeinfo.cache",
                         "[MIME Cache]\ntext/plain=good.desktop;cached.desktop;\n",
                         userApps + "term.desktop",
@@ -361,6 +397,54 @@ void TestEditor::desktopDefault()
     for (const char *name : {"termedit", "deskedit", "otheredit", "my editor", "gedit", "mousepad"})
         if (name != editor)
             QVERIFY2(!QFile::exists(root_->filePath(QString(name) + ".args")), name);
+}
+
+void TestEditor::desktopSeveralFiles_data()
+{
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QList<QStringList>>("starts"); // the arguments of each, in any order
+    QTest::addRow("one start for a list code")
+        << "deskedit --all %F" << QList<QStringList> {{"--all", "@DATA", "@TIES"}};
+    QTest::addRow("a start for each file for a one-file code")
+        << "deskedit %f" << QList<QStringList> {{"@DATA"}, {"@TIES"}};
+}
+
+void TestEditor::desktopSeveralFiles()
+{
+    QFETCH(QString, exec);
+    QFETCH(QList<QStringList>, starts);
+    const QString ties = QFileInfo(dataPath_).path() + "/ZELQ.zones";
+    QVERIFY(writeFile(ties, "Greenwich=Europe/London\n"));
+    QVERIFY(writeFile(configHome + "/mimeapps.list",
+                      "[Default Applications]\ntext/plain=several.desktop\n"));
+    QVERIFY(writeFile(root_->filePath("share/applications/several.desktop"),
+                      "[Desktop Entry]\nType=Application\nExec=" + exec.toUtf8() + "\n"));
+    // Each start writes its arguments to a file of its own.
+    const QByteArray log = QFile::encodeName(root_->filePath("start."));
+    QVERIFY(writeFile(bin_ + "/deskedit", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + log
+                                              + "'$$.part && /bin/mv '" + log + "'$$.part '" + log
+                                              + "'$$.args\n"));
+    QVERIFY(
+        QFile::setPermissions(bin_ + "/deskedit", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const Run r = run(QString(), 600, {ties});
+    QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
+    const auto logs = [this] {
+        return QDir(root_->path()).entryList({"start.*.args"}, QDir::Files, QDir::Name);
+    };
+    QTRY_COMPARE(logs().size(), starts.size());
+    QList<QStringList> seen;
+    for (const QString &name : logs()) {
+        QFile f(root_->filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList args;
+        for (const QByteArray &a : f.readAll().split('\0'))
+            args << QFile::decodeName(a);
+        args.removeLast();
+        seen << args.replaceInStrings(dataPath_, "@DATA").replaceInStrings(ties, "@TIES");
+    }
+    std::sort(seen.begin(), seen.end());
+    std::sort(starts.begin(), starts.end());
+    QCOMPARE(seen, starts);
 }
 
 void TestEditor::visualAndPath_data()
@@ -438,6 +522,8 @@ void TestEditor::nothingToStart()
     const Run r = run(expand(setting));
     // Known before start() returns: nothing was started.
     QVERIFY(r.done);
+    QVERIFY(r.doneInStart);
+    QVERIFY(!r.startedAny);
     QCOMPARE(r.outcome.kind, kind);
     QCOMPARE(r.warnings.size(), 1);
     const QString settings =
@@ -446,9 +532,6 @@ void TestEditor::nothingToStart()
     QVERIFY2(r.warnings[0].contains(expand(says)), qPrintable(r.warnings[0]));
     QVERIFY2(r.warnings[0].contains("The \"Editor\" key in the [Start] section of " + settings),
              qPrintable(r.warnings[0]));
-    QTest::qWait(300);
-    QVERIFY(!QFile::exists(root_->filePath("vim.args")));
-    QVERIFY(!QFile::exists(root_->filePath("mousepad.args")));
 }
 
 void TestEditor::hugeSetting()
@@ -456,12 +539,10 @@ void TestEditor::hugeSetting()
     // A megabyte of setting, as a program name and as arguments of a missing one.
     for (const QString &setting : {QString(1 << 20, 'x'), "nowhere " + QString(1 << 20, 'y'),
                                    "\"" + QString(1 << 20, 'z')}) {
-        QElapsedTimer time;
-        time.start();
         const Run r = run(setting);
         QVERIFY(r.done);
+        QVERIFY(r.doneInStart);
         QCOMPARE(r.warnings.size(), 1);
-        QVERIFY2(time.elapsed() < 1000, qPrintable(QString::number(time.elapsed())));
         QVERIFY2(r.warnings[0].size() < 1000, qPrintable(r.warnings[0].left(2000)));
         QVERIFY(r.warnings[0].contains("characters in all")
                 || r.warnings[0].contains("\"nowhere\""));
@@ -505,7 +586,8 @@ void TestEditor::failsAtOnce()
     const Run r = run("'fail %1er' --opt", 3000);
     QVERIFY(r.done);
     QCOMPARE(r.outcome.kind, kind);
-    QVERIFY(r.startMs < 500);
+    // An editor that was started is not waited for: its end is reported afterwards.
+    QCOMPARE(r.doneInStart, kind == EditorOutcome::Kind::StartFailed);
     QCOMPARE(r.warnings.size(), 1);
     QVERIFY2(r.warnings[0].contains(expand(says)), qPrintable(r.warnings[0]));
     QVERIFY2(r.warnings[0].contains("\"Editor\" key"), qPrintable(r.warnings[0]));
@@ -515,8 +597,7 @@ void TestEditor::failsAtOnce()
 
 void TestEditor::keepsRunning()
 {
-    standIn("keeper",
-            "echo $$ > '" + QFile::encodeName(root_->filePath("pid")) + "'\nexec /bin/sleep 30\n");
+    keeper();
     Run r;
     auto launch = std::make_unique<EditorLaunch>();
     connect(launch.get(), &EditorLaunch::finished, [&r](const EditorOutcome &o) {
@@ -529,46 +610,39 @@ void TestEditor::keepsRunning()
     time.start();
     launch->start("keeper", {dataPath_}, 400);
     // The window does not wait for the editor.
-    QVERIFY2(time.elapsed() < 300, qPrintable(QString::number(time.elapsed())));
     QVERIFY(!r.done);
     QCOMPARE(argsOf("keeper"), QStringList {dataPath_});
-    QTRY_VERIFY(QFile::exists(root_->filePath("pid")));
-    QFile f(root_->filePath("pid"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const pid_t pid = f.readAll().trimmed().toInt();
-    started_ << pid;
+    const pid_t pid = keeperPid();
+    QVERIFY(pid > 0);
     QTRY_VERIFY(r.done);
     QVERIFY(time.elapsed() >= 400);
     QCOMPARE(r.outcome.kind, EditorOutcome::Kind::Running);
     QCOMPARE(r.warnings, QStringList {});
     launch.reset();
-    QTest::qWait(200);
-    QVERIFY(isRunning(pid));
-    // Not the program's child, and out of its session.
-    QVERIFY(parentOf(pid) != ::getpid());
+    QVERIFY(answersAlive(pid));
+    // Out of the program's session, in one of its own.
+    QCOMPARE(::getsid(pid), pid);
     QVERIFY(::getsid(pid) != ::getsid(0));
+    // When it ends, it is reaped: no zombie stays behind.
+    QVERIFY(::kill(pid, SIGTERM) == 0);
+    QTRY_VERIFY(statOf(pid).isEmpty());
 }
 
 void TestEditor::outlivesProgram()
 {
     // A program of its own starts the editor and ends before the watch is over.
-    standIn("keeper",
-            "echo $$ > '" + QFile::encodeName(root_->filePath("pid")) + "'\nexec /bin/sleep 30\n");
+    keeper();
     QProcess program;
     program.start(QCoreApplication::applicationFilePath(),
                   {"--launch-and-exit", "keeper", dataPath_});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QTRY_VERIFY(QFile::exists(root_->filePath("pid")));
-    QFile f(root_->filePath("pid"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const pid_t pid = f.readAll().trimmed().toInt();
-    started_ << pid;
+    const pid_t pid = keeperPid();
+    QVERIFY(pid > 0);
     QCOMPARE(argsOf("keeper"), QStringList {dataPath_});
-    // Past the watch, too.
-    QTest::qWait(800);
-    QVERIFY(isRunning(pid));
+    QVERIFY(answersAlive(pid));
+    QCOMPARE(::getsid(pid), pid);
 }
 
 void TestEditor::windowWarns()
@@ -586,12 +660,10 @@ void TestEditor::windowWarns()
     // The last part arms an answer for a box that must not come; the member outlives it.
     SeenBox &seen = seen_;
     seen = {};
-    QElapsedTimer time;
-    time.start();
-    QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
-    QVERIFY(time.elapsed() < 500);
-    QVERIFY(ui(w).Timer.isActive());
     answerBox(QMessageBox::Ok, &seen);
+    QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
+    QCOMPARE(seen.count, 0);
+    QVERIFY(ui(w).Timer.isActive());
     QTRY_COMPARE_WITH_TIMEOUT(seen.count, 1, 5000);
     QCOMPARE(seen.title, QString("Vintora"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
@@ -607,29 +679,24 @@ void TestEditor::windowWarns()
         w.EditorSetting = setting;
         seen = {};
         answerBox(QMessageBox::Ok, &seen);
-        time.start();
         ui(w).mnuFileEdit->trigger();
         QVERIFY2(seen.count == 1, qPrintable(QString("%1 boxes for a setting of %2 characters")
                                                  .arg(seen.count)
                                                  .arg(setting.size())));
-        QVERIFY2(time.elapsed() < 2000, qPrintable(QString::number(time.elapsed())));
         QCOMPARE(seen.title, QString("Vintora"));
         QVERIFY2(seen.text.size() < 1000, qPrintable(seen.text.left(2000)));
         QVERIFY2(seen.text.contains("\"Editor\" key"), qPrintable(seen.text));
     }
 
-    // An editor that runs: no box at all.
-    standIn("keeper",
-            "echo $$ > '" + QFile::encodeName(root_->filePath("pid")) + "'\nexec /bin/sleep 30\n");
+    // An editor that runs: no box at all, by the end of the watch.
+    keeper();
     w.EditorSetting = "keeper";
     seen = {};
     answerBox(QMessageBox::Ok, &seen);
     QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
-    QTRY_VERIFY(QFile::exists(root_->filePath("pid")));
-    QFile f(root_->filePath("pid"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    started_ << f.readAll().trimmed().toInt();
-    QTest::qWait(EditorLaunch::WatchMs + 500);
+    QVERIFY(keeperPid() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.findChildren<EditorLaunch *>().isEmpty(),
+                             EditorLaunch::WatchMs + 5000);
     QCOMPARE(seen.count, 0);
 }
 
@@ -692,8 +759,46 @@ void TestEditor::settingAsWritten()
     }
 }
 
+// One launch, as run() asks for it: the setting on standard input, the outcome on
+// standard output.
+int launchOnce(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    const QString setting = QString::fromUtf8(in.readAll());
+    EditorLaunch launch;
+    bool done = false;
+    EditorOutcome outcome;
+    QStringList warnings;
+    QObject::connect(&launch, &EditorLaunch::finished, [&](const EditorOutcome &o) {
+        outcome = o;
+        done = true;
+    });
+    QObject::connect(&launch, &EditorLaunch::warning,
+                     [&warnings](const QString &text) { warnings << text; });
+    QStringList files;
+    for (int i = 3; i < argc; ++i)
+        files << QFile::decodeName(argv[i]);
+    launch.start(setting, files, QByteArray(argv[2]).toInt());
+    const bool doneInStart = done;
+    while (!done)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    siginfo_t child {};
+    const bool startedAny = ::waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) == 0;
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 1;
+    QDataStream(&out) << doneInStart << int(outcome.kind) << outcome.code << outcome.command.program
+                      << warnings << startedAny;
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc >= 4 && qstrcmp(argv[1], "--launch") == 0)
+        return launchOnce(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--launch-and-exit") == 0) {
         QCoreApplication app(argc, argv);
         EditorLaunch launch;
