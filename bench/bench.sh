@@ -3,7 +3,8 @@
 # programmer writes it) and xclock (one face), one figure a row, as one table. Everything
 # runs on real X: one Xvfb session with openbox.
 #   the tick:        bench_tick / bench_floor --ticks on xcb, natively and under callgrind
-#   start-up:        firstpaint, exec to the first whole paint
+#   start-up:        firstpaint, exec to the first whole paint; its instructions under
+#                    callgrind, up to the first flush of the window
 #   memory, idle:    private and resident memory 10 s after exec; then, for
 #                    BENCH_IDLE_SECONDS, the program's CPU time (all threads), its
 #                    wake-ups (context switches of all threads) and the X server's CPU
@@ -170,6 +171,49 @@ if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; th
   done
 fi
 
+# Start-up in instructions, which unlike its time do not depend on what else the machine
+# runs: exec to the first flush of the window's backing store (its first whole paint),
+# each program under callgrind, which dumps its counts when Qt enters that flush. Two runs
+# each, the smaller kept: a font cache that another process rewrites makes a run scan
+# every font once.
+startup_ir() { # out-file command...
+  local out=$1 pid f
+  shift
+  rm -rf "$work/.config" "$out".*
+  valgrind --tool=callgrind --dump-before='QBackingStore::flush*' \
+    --callgrind-out-file="$out.%p" "$@" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    f=$(ls "$out.$pid.1" 2>/dev/null || true)
+    [ -n "$f" ] && grep -q '^totals:' "$f" && break
+    sleep 0.2
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -f "$out.$pid.1" ] || return 0
+  mv "$out.$pid.1" "$out.cg"
+  totals "$out.cg"
+}
+if command -v valgrind >/dev/null; then
+  note "start-up instructions under callgrind (${whos[*]})"
+  for who in "${whos[@]}"; do
+    case $who in
+    program) cmd=("$bin/zelq") ;;
+    before) cmd=("$before/zelq") ;;
+    floor) cmd=("$bin/bench_floor" "$bin/ZELQ.dat") ;;
+    esac
+    best=""
+    for _ in 1 2; do
+      n=$(startup_ir "$work/start" "${cmd[@]}")
+      if [ -n "$n" ] && { [ -z "$best" ] || [ "$n" -lt "$best" ]; }; then
+        best=$n
+        mv "$work/start.cg" "$work/start_$who.cg"
+      fi
+    done
+    [ -n "$best" ] && add "${who}_start_ir" "$best"
+  done
+fi
+
 # --- the catalogue --------------------------------------------------------------------
 note "the location catalogue"
 export QT_QPA_PLATFORM=offscreen
@@ -256,6 +300,7 @@ row "instructions, tick at a new minute" ir_minute "" %.0f
 row "instructions a tick, minute average" ir_avg 0.40 %.0f
 row "exec to window mapped, ms" map_ms ""
 row "exec to first whole paint, ms" paint_ms 1.00
+row "instructions, exec to first whole paint" start_ir 1.00 %.0f
 row "whole paints in the first 1.5 s" whole "" %.0f
 row "resizes after mapping" resizes "" %.0f
 row "private memory at 10 s, MiB" private 1.00 %.2f
@@ -317,6 +362,9 @@ for m in "${missed[@]}"; do
     echo "  through a shared-memory segment, whose handshake woke its threads at every tick"
     echo "  (see the wake-ups); the floor's is in shared memory and not counted. The faces'"
     echo "  base images add 0.1 MiB. Resident memory, which counts both, is above." ;;
+  "instructions, exec"*)
+    echo "  where the program's start-up instructions go (callgrind, inclusive):"
+    profile "$work/start_program.cg" ;;
   "idle CPU"* | "X server CPU"* | "exec to first"*)
     echo "  a time, not a count: it depends on what else the machine runs; compare the"
     echo "  idle instructions and the wake-ups above, and the runs' spread." ;;

@@ -77,7 +77,8 @@ Form1::Form1(ClockTable &table, const QString &programFolder, QWidget *parent)
 {
     installFontSubstitutes();
     setWindowTitle(QStringLiteral("Vintora"));
-    setWindowIcon(programIcon());
+    // The icon (a theme lookup and its images read) waits for the first paint: see
+    // eventFilter.
     // Fixed single border: minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -535,6 +536,13 @@ void Form1::setOuterSizeTwips(int width, int height)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    // Nothing in the window needs the icon, which only the window manager shows: it is
+    // looked up once the first frame is on screen, not before it.
+    if (!iconAsked_ && event->type() == QEvent::Paint && watched == centralWidget()) {
+        iconAsked_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && isAncestorOf(static_cast<QWidget *>(watched))) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -159,6 +159,7 @@ private:
     QLabel *Label2 = nullptr;
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr;
     QTimer Timer;
+    bool iconAsked_ = false;
 
     QMenu *mnuEdit = nullptr, *mnuview = nullptr, *mnuHelp = nullptr;
     QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuFileDST = nullptr,

@@ -145,6 +145,7 @@ private slots:
     void busyTickChangesNothing();
     void faceRedrawIsWhole();
     void newMinuteRepaintsTextsInside();
+    void iconAfterFirstPaint();
     void waysOut_data();
     void waysOut();
 
@@ -495,4 +496,33 @@ void TestForm1::waysOut()
 }
 
 QTEST_MAIN(TestForm1)
+void TestForm1::iconAfterFirstPaint()
+{
+    // The window's icon is looked up once the window has painted, not before its first
+    // frame; it comes without anything else to prompt it.
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    QVERIFY(w.windowIcon().isNull());
+    struct FirstPaint : QObject {
+        Form1 *window = nullptr;
+        int paints = 0;
+        bool iconAtFirst = true;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && paints++ == 0)
+                iconAtFirst = !window->windowIcon().isNull();
+            return false;
+        }
+    } spy;
+    spy.window = &w;
+    w.centralWidget()->installEventFilter(&spy);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(spy.paints > 0);
+    QVERIFY(!spy.iconAtFirst);
+    QTRY_VERIFY(!w.windowIcon().isNull());
+    QVERIFY(w.windowIcon().availableSizes().contains(QSize(16, 16)));
+    w.centralWidget()->removeEventFilter(&spy);
+}
+
 #include "tst_form1.moc"
