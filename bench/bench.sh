@@ -210,7 +210,7 @@ if command -v valgrind >/dev/null; then
         mv "$work/start.cg" "$work/start_$who.cg"
       fi
     done
-    [ -n "$best" ] && add "${who}_start_ir" "$best"
+    [ -n "$best" ] && add "${who}_start_ir" "$(awk -v n="$best" 'BEGIN { printf "%.1f", n / 1e6 }')"
   done
 fi
 
@@ -300,7 +300,7 @@ row "instructions, tick at a new minute" ir_minute "" %.0f
 row "instructions a tick, minute average" ir_avg 0.40 %.0f
 row "exec to window mapped, ms" map_ms ""
 row "exec to first whole paint, ms" paint_ms 1.00
-row "instructions, exec to first whole paint" start_ir 1.00 %.0f
+row "M instructions, exec to first paint" start_ir 1.00
 row "whole paints in the first 1.5 s" whole "" %.0f
 row "resizes after mapping" resizes "" %.0f
 row "private memory at 10 s, MiB" private 1.00 %.2f
@@ -362,7 +362,7 @@ for m in "${missed[@]}"; do
     echo "  through a shared-memory segment, whose handshake woke its threads at every tick"
     echo "  (see the wake-ups); the floor's is in shared memory and not counted. The faces'"
     echo "  base images add 0.1 MiB. Resident memory, which counts both, is above." ;;
-  "instructions, exec"*)
+  "M instructions, exec"*)
     echo "  where the program's start-up instructions go (callgrind, inclusive):"
     profile "$work/start_program.cg" ;;
   "idle CPU"* | "X server CPU"* | "exec to first"*)
