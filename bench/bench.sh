@@ -175,7 +175,7 @@ fi
 # runs: exec to the first flush of the window's backing store (its first whole paint),
 # each program under callgrind, which dumps its counts when Qt enters that flush. Two runs
 # each, the smaller kept: a font cache that another process rewrites makes a run scan
-# every font once.
+# the fonts (fontconfig), a cost that is not the program's.
 startup_ir() { # out-file command...
   local out=$1 pid f
   shift
