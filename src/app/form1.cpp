@@ -492,9 +492,16 @@ void Form1::Timer_Timer()
     // comparisons a place, no lookup in the zone.
     if (AutoDstLocations) {
         const qint64 utcMs = utcMsOf(now.time, clocks.LocalToUtc);
+        // Once a minute, a stat of each followed zone's file: a tz database update
+        // replaces the files, and Qt would go on with the rules it read first.
+        const qint64 minute = utcMs / 60000;
+        const bool lookAtFiles = minute != zoneFilesMinute_;
+        zoneFilesMinute_ = minute;
         for (int k = 0; k < int(cellZones_.size()); ++k) {
-            const CellZone &z = cellZones_[k];
-            if (z.following && (utcMs >= z.state.validUntil || utcMs < z.state.validFrom))
+            CellZone &z = cellZones_[k];
+            if (z.following
+                && ((lookAtFiles && reloadIfReplaced(z.zone)) || utcMs >= z.state.validUntil
+                    || utcMs < z.state.validFrom))
                 followZone(k, utcMs);
         }
     }

@@ -218,11 +218,14 @@ private:
     // instant last worked out, until its next change.
     struct CellZone {
         QByteArray key;
-        QTimeZone zone;
+        LoadedZone zone;
         ZoneState state;
         bool following = false;
     };
     std::array<CellZone, CellCount - 1> cellZones_ {};
+    // The minute of the program's UTC at which the followed zones' files were last looked
+    // at: a tz database update is seen within a minute, at no cost to the other ticks.
+    qint64 zoneFilesMinute_ = std::numeric_limits<qint64>::min();
     // True while no data file has been read since start-up met one it could not read.
     bool catalogueUnread_ = false;
 };

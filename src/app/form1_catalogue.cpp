@@ -208,10 +208,10 @@ void Form1::lookupAndCopy(int index)
     const QByteArray key = i <= Locations.LocCount ? ZoneTies.value(Locations.LocName[i]) : QByteArray();
     if (key != z.key) {
         z.key = key;
-        z.zone = key.isEmpty() ? QTimeZone() : QTimeZone(key);
+        z.zone = key.isEmpty() ? LoadedZone() : loadZone(key);
     }
     z.following = false;
-    if (AutoDstLocations && z.zone.isValid())
+    if (AutoDstLocations && z.zone.rules.valid)
         followZone(index, programUtcMs());
     DST[index + 1]->setEnabled(!z.following);
     describeCell(index);
@@ -230,7 +230,7 @@ void Form1::followZone(int index, qint64 utcMs)
 {
     CellZone &z = cellZones_[index];
     z.following = true;
-    z.state = zoneStateAt(z.zone, utcMs);
+    z.state = zoneStateAt(z.zone.rules, utcMs);
     // Standard offset and summer change as the data file would give them, so the tick
     // computes a followed place exactly as any other.
     const int total = int(std::lround(z.state.offsetSeconds / 60.0));

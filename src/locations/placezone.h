@@ -2,8 +2,9 @@
 // names a zone key for a place, one line each (name,Zone/Key), so that the data file
 // keeps its three fields for every reader of the format. While View > Auto DST for
 // Locations is on, a tied place shows its zone's time: its offset and summer state at an
-// instant, and the next change, are worked out here from Qt's reading of the system's
-// tz database, once when the place is chosen and again only when that change comes.
+// instant, and the next change, are worked out here from the zone's file in the system's
+// tz database, once when the place is chosen and again only when that change comes or
+// the file is replaced.
 #pragma once
 
 #include "locations/locationtable.h"
@@ -17,12 +18,16 @@
 #include <QTimeZone>
 
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace vintora {
 
 // A tie file lists at most one line per place of a catalogue; anything beyond this is
 // something else.
 constexpr qint64 MaxZoneTieFileBytes = 16 * 1024 * 1024;
+// The database's largest zone files are some 100 kB, with the leap seconds of "right/".
+constexpr qint64 MaxZoneFileBytes = 4 * 1024 * 1024;
 
 // What a load of the tie file met; each list holds the lines, in file order.
 struct ZoneTieReport {
@@ -81,7 +86,80 @@ struct ZoneState {
     int changeOffsetAfter = 0;
 };
 
-ZoneState zoneStateAt(const QTimeZone &zone, qint64 utcMs);
+// A zone's rules as its TZif file (RFC 8536) holds them: the table of transitions, from
+// the 64-bit data of a version 2 or later file, and the POSIX TZ rule of its footer for
+// the times past the table. Qt keeps the zones it has read for the life of the process,
+// so a running program reads the files itself to see a tz database update.
+struct ZonePeriod {
+    int total = 0;    // ahead of UTC, summer time included
+    int standard = 0; // the offset without summer time
+    int daylight = 0; // total - standard; negative in a zone written with negative DST
+    bool operator==(const ZonePeriod &) const = default;
+};
+
+struct PosixZoneRule {
+    struct Date {
+        char kind = 'M'; // 'J': Julian day 1..365 without 29 Feb, 'D': day 0..365, 'M'
+        int day = 0;     // J and D; in M the weekday 0 (Sunday) to 6
+        int month = 0, week = 0;
+        int time = 7200; // seconds after local midnight, -167 h to 167 h
+    };
+    bool valid = false;
+    int standard = 0; // ahead of UTC
+    bool hasDaylight = false;
+    int daylightTotal = 0; // ahead of UTC while summer time is on
+    Date start, end;
+};
+
+struct ZoneRules {
+    struct Transition {
+        qint64 at = 0; // seconds since 1970, UTC
+        ZonePeriod period;
+    };
+    bool valid = false;
+    ZonePeriod first;                    // before the first transition
+    std::vector<Transition> transitions; // ascending
+    PosixZoneRule footer;                // past the last transition, when valid
+};
+
+// Reads a TZif file; the rules are not valid unless the bytes are one, of any version.
+ZoneRules parseTzif(QByteArrayView bytes);
+
+// Reads a POSIX TZ rule such as "CET-1CEST,M3.5.0,M10.5.0/3"; not valid when it is none.
+PosixZoneRule parsePosixZoneRule(QByteArrayView text);
+
+// The period in force at an instant (seconds since 1970, UTC), and the next instant after
+// it at which the period differs; none when the zone knows no further change.
+ZonePeriod zonePeriodAt(const ZoneRules &rules, qint64 utcSecs);
+std::optional<qint64> nextZoneChange(const ZoneRules &rules, qint64 utcSecs);
+
+// The file of a zone key in the system's tz database, in the folders where Qt looks too;
+// empty when there is none.
+QString zoneFilePath(const QByteArray &key);
+
+// What tells a zone file from the one that replaces it: a package upgrade writes a new
+// file (another inode, mtime, size) over the old name.
+struct ZoneFileIdentity {
+    quint64 device = 0, inode = 0;
+    qint64 mtimeNs = 0, size = -1;
+    bool operator==(const ZoneFileIdentity &) const = default;
+};
+// The identity of the file at path, following links; a default one when there is none.
+ZoneFileIdentity zoneFileIdentity(const QString &path);
+
+// A zone read from the database: its rules and the identity of the file they came from.
+struct LoadedZone {
+    QByteArray key;
+    QString path;
+    ZoneFileIdentity identity;
+    ZoneRules rules;
+};
+// Reads key's file; the rules are not valid when there is no such zone or it is no TZif.
+LoadedZone loadZone(const QByteArray &key);
+// Reads the zone again when its file is no longer the one read; true when it did.
+bool reloadIfReplaced(LoadedZone &zone);
+
+ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs);
 
 // "UTC+5:45", "UTC-3:30", "UTC+0:00"; seconds rounded to the nearest minute.
 QString utcOffsetText(int seconds);
