@@ -51,7 +51,8 @@ LocationTable places(const QStringList &names)
 
 // Child: the window as the program starts it in folder, one tick, and what cell 1 shows;
 // then, when a time file and a later instant are given, the clock moved on to that
-// instant and the next tick.
+// instant and the next tick; first, when two more paths are given, the first renamed
+// over the second.
 int printCell(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -65,7 +66,9 @@ int printCell(int argc, char *argv[])
             << (ui(w).DST[1]->isEnabled() ? "enabled" : "disabled") << ui(w).HomeDigitalTime[1]->toolTip();
     };
     tick();
-    if (argc == 5) {
+    if (argc == 7 && std::rename(argv[5], argv[6]) != 0)
+        return 1; // as a package upgrade puts a new file in place
+    if (argc >= 5) {
         // libfaketime reads the file at every call of the clock.
         if (!writeFile(QString::fromLocal8Bit(argv[3]), argv[4]))
             return 1;
@@ -82,7 +85,8 @@ struct Cell {
 // The child's cell at each instant (seconds since 1970, the clock standing still at
 // each): started at the first, then moved on to the second, if any, while it runs. With
 // folder as the program's folder and its own settings.
-QList<Cell> cellsAt(const QString &folder, qint64 first, std::optional<qint64> second = {})
+QList<Cell> cellsAt(const QString &folder, qint64 first, std::optional<qint64> second = {},
+                    const QStringList &rename = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,7 +102,7 @@ QList<Cell> cellsAt(const QString &folder, qint64 first, std::optional<qint64> s
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args {"--cell", folder};
     if (second)
-        args << clock << QString::number(*second);
+        args << clock << QString::number(*second) << rename;
     p.start(QCoreApplication::applicationFilePath(), args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
@@ -141,10 +145,14 @@ const char OwnZone[] = "Rule\tShf\t2026\tonly\t-\tMar\t29\t1:00u\t1:00\tD\n"
                        "Zone\tOwn/Shifting\t2:00\tShf\tA%sT\t2028 Jan 1 0:00\n"
                        "\t\t\t2:30\t-\tXST\n";
 
+// The same zone after an update of the database: five hours ahead, no summer time.
+const char OwnZoneUpdated[] = "Zone\tOwn/Shifting\t5:00\t-\tXST\n";
+
 } // namespace
 
 class TestPlaceZone : public QObject {
     Q_OBJECT
+    bool insideOwnDatabase(const char *test);
 private slots:
     void zoneKeyShape_data();
     void zoneKeyShape();
@@ -155,6 +163,7 @@ private slots:
     void transitions_data();
     void transitions();
     void ownZone();
+    void databaseUpdate();
     void switchAndSettings();
     void clockSetAcrossChanges();
     void badTieFiles_data();
@@ -420,37 +429,8 @@ void TestPlaceZone::ownZone()
         {"2027-12-31T22:00:01Z", "00:30:01", 0, "no change this year"},
     };
 
-    const QString tzdir = qEnvironmentVariable("VINTORA_OWN_TZDIR");
-    if (tzdir.isEmpty()) {
-        // Outside: compile the zone, then run this test again in a mount namespace of its own.
-        QTemporaryDir dir;
-        const QString zic = zicPath();
-        QVERIFY2(!zic.isEmpty(), "zic not found");
-        QVERIFY(writeFile(dir.filePath("own.zi"), OwnZone));
-        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("zoneinfo"), dir.filePath("own.zi")}), 0);
-        if (QStandardPaths::findExecutable("unshare").isEmpty())
-            QSKIP("unshare is missing: the zone of the test's own cannot stand in for the database");
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VINTORA_OWN_TZDIR", dir.filePath("zoneinfo"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args;
-        if (::getuid() != 0)
-            args << "--user" << "--map-root-user";
-        args << "--mount" << QCoreApplication::applicationFilePath() << "ownZone";
-        child.start("unshare", args);
-        QVERIFY(child.waitForFinished(120000));
-        const QString out = QString::fromLocal8Bit(child.readAll());
-        if (!out.contains("Start testing of TestPlaceZone"))
-            QSKIP(qPrintable("no mount namespace here: " + out.trimmed()));
-        QVERIFY2(child.exitCode() == 0 && out.contains("PASS   : TestPlaceZone::ownZone()"),
-                 qPrintable(out.right(3000)));
+    if (!insideOwnDatabase("ownZone"))
         return;
-    }
-
-    // Inside: the own zones are the system's tz database for this process and its children.
-    QCOMPARE(QProcess::execute("mount", {"--bind", tzdir, "/usr/share/zoneinfo"}), 0);
     const QTimeZone own("Own/Shifting");
     QVERIFY(own.isValid());
     for (const Row &r : rows) {
@@ -466,6 +446,77 @@ void TestPlaceZone::ownZone()
         QCOMPARE(cells[0].box.toInt(), r.box);
         QVERIFY2(cells[0].tip.endsWith(QString("now; ") + r.next), qPrintable(cells[0].tip));
     }
+}
+
+// The test's own zones as the system's tz database: OwnZone in it, and OwnZoneUpdated
+// compiled beside it (VINTORA_UPDATED_TZDIR), for a tz database update. Outside, this
+// compiles them and runs the test again in a mount namespace of its own, where the
+// folder is bound over /usr/share/zoneinfo (Qt reads no other), and returns false; inside
+// it returns true.
+bool TestPlaceZone::insideOwnDatabase(const char *test)
+{
+    const QString tzdir = qEnvironmentVariable("VINTORA_OWN_TZDIR");
+    if (!tzdir.isEmpty()) {
+        // Inside: the own zones are the system's tz database for this process and its children.
+        [&] { QCOMPARE(QProcess::execute("mount", {"--bind", tzdir, "/usr/share/zoneinfo"}), 0); }();
+        return !QTest::currentTestFailed();
+    }
+    [&] {
+        QTemporaryDir dir;
+        const QString zic = zicPath();
+        QVERIFY2(!zic.isEmpty(), "zic not found");
+        QVERIFY(writeFile(dir.filePath("own.zi"), OwnZone));
+        QVERIFY(writeFile(dir.filePath("updated.zi"), OwnZoneUpdated));
+        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("zoneinfo"), dir.filePath("own.zi")}), 0);
+        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("updated"), dir.filePath("updated.zi")}), 0);
+        if (QStandardPaths::findExecutable("unshare").isEmpty())
+            QSKIP("unshare is missing: the zone of the test's own cannot stand in for the database");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VINTORA_OWN_TZDIR", dir.filePath("zoneinfo"));
+        env.insert("VINTORA_UPDATED_TZDIR", dir.filePath("updated"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args;
+        if (::getuid() != 0)
+            args << "--user" << "--map-root-user";
+        args << "--mount" << QCoreApplication::applicationFilePath() << test;
+        child.start("unshare", args);
+        QVERIFY(child.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        if (!out.contains("Start testing of TestPlaceZone"))
+            QSKIP(qPrintable("no mount namespace here: " + out.trimmed()));
+        QVERIFY2(child.exitCode() == 0
+                     && out.contains(QString("PASS   : TestPlaceZone::%1()").arg(test)),
+                 qPrintable(out.right(3000)));
+    }();
+    return false;
+}
+
+void TestPlaceZone::databaseUpdate()
+{
+    if (!insideOwnDatabase("databaseUpdate"))
+        return;
+    // The window runs with the zone as first compiled: summer time on 1 July, 2:00 + 1:00.
+    const qint64 july = QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    QTemporaryDir dir;
+    QVERIFY(makeFolder(dir.path(), "Own/Shifting"));
+    // The update comes as a new file renamed over the old one, as a package puts it, while
+    // the window runs; the clock then moves on a minute, and the cell has the new rules.
+    const QString installed = "/usr/share/zoneinfo/Own/Shifting";
+    const QString incoming = installed + ".dpkg-new";
+    QVERIFY(QFile::copy(qEnvironmentVariable("VINTORA_UPDATED_TZDIR") + "/Own/Shifting", incoming));
+    const QList<Cell> cells = cellsAt(dir.path(), july, july + 60, {incoming, installed});
+    QCOMPARE(cells.size(), 2);
+    QCOMPARE(cells[0].time, QString("15:00:00"));
+    QCOMPARE(cells[0].box.toInt(), 1);
+    QVERIFY2(cells[0].tip.startsWith("Own/Shifting, UTC+3:00 (summer time) now; summer time ends"),
+             qPrintable(cells[0].tip));
+    QCOMPARE(cells[1].time, QString("17:01:00"));
+    QCOMPARE(cells[1].box.toInt(), 0);
+    QCOMPARE(cells[1].enabled, QString("disabled"));
+    QVERIFY2(cells[1].tip.endsWith("Own/Shifting, UTC+5:00 now; no change this year"),
+             qPrintable(cells[1].tip));
 }
 
 void TestPlaceZone::switchAndSettings()
@@ -625,7 +676,7 @@ void TestPlaceZone::badTieFiles()
 
 int main(int argc, char *argv[])
 {
-    if ((argc == 3 || argc == 5) && qstrcmp(argv[1], "--cell") == 0)
+    if ((argc == 3 || argc == 5 || argc == 7) && qstrcmp(argv[1], "--cell") == 0)
         return printCell(argc, argv);
     QApplication app(argc, argv);
     TestPlaceZone test;
