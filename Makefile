@@ -18,7 +18,7 @@ CMAKE_FLAGS ?=
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = datafile settings localzone variant zoneties
+FUZZ_TARGETS = datafile settings localzone variant zoneties tzif
 # A megabyte of input; an input that takes 10 s, or 2 GB, counts as a failure.
 FUZZ_FLAGS ?= -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
 # The settings target writes scratch files at every input: on tmpfs where there is one.

@@ -9,6 +9,19 @@ import sys
 out = sys.argv[1]
 MB = 1 << 20
 
+def tzif_alternating(n):
+    """A version 2 zone file of n transitions between two summer-time types."""
+    import struct
+    def header(timecnt, typecnt, charcnt):
+        return b"TZif2" + b"\0" * 15 + struct.pack(">6l", 0, 0, 0, timecnt, typecnt, charcnt)
+    v1 = header(0, 1, 4) + struct.pack(">lBB", 0, 0, 0) + b"UTC\0"
+    times = b"".join(struct.pack(">q", 1000 * i) for i in range(n))
+    index = bytes(i % 2 for i in range(n))
+    types = struct.pack(">lBB", 3600, 1, 0) + struct.pack(">lBB", 7200, 1, 0)
+    v2 = header(n, 2, 4) + times + index + types + b"XDT\0" + b"\n\n"
+    return v1 + v2
+
+
 seeds = {
     "datafile": {
         "blank-lines": b"Paris,60,60\r\n" + b"\r\n" * (MB // 2 - 16) + b"Oslo,60,60",
@@ -25,6 +38,11 @@ seeds = {
         "long-line": b"London," + b"A" * (MB - 16) + b"\r\n",
         "open-quote": b'"' + b"x" * (MB - 8) + b"\n",
         "blank-lines": b"\r\n" * (MB // 2 - 8),
+    },
+    "tzif": {
+        # Summer times of two amounts by turns and never standard time: each is a new
+        # amount, and the reader looks ahead for where summer time ends.
+        "alternating-summer": tzif_alternating(100000),
     },
     "settings": {
         "huge-value.conf": b"[Start]\nTop=480\nLocation%201=" + b"a" * (MB - 64) + b"\n",

@@ -122,6 +122,12 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
+qint64 msOf(qint64 secs)
+{
+    constexpr qint64 Limit = std::numeric_limits<qint64>::max() / 1000;
+    return std::clamp(secs, -Limit, Limit) * 1000;
+}
+
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
 qint64 daysFromCivil(qint64 y, int m, int d)
 {
@@ -270,33 +276,38 @@ void splitPeriods(ZoneRules &z, const std::vector<TzifType> &types, const std::v
             standard = types[i].offset;
             break;
         }
+    // Where each transition's next one to standard time is, found once for all.
+    std::vector<qsizetype> nextStandard(size_t(n), -1);
+    for (qsizetype i = n - 2; i >= 0; --i)
+        nextStandard[size_t(i)] = types[index[size_t(i + 1)]].daylight ? nextStandard[size_t(i + 1)]
+                                                                       : i + 1;
     int lastDaylight = 3600;
     for (qsizetype i = 0; i < n; ++i) {
-        const TzifType &t = types[index[i]];
+        const TzifType &t = types[index[size_t(i)]];
         if (!t.daylight) {
             standard = t.offset;
-        } else if (t.offset != standard + lastDaylight) {
+        } else if (t.offset != standard + lastDaylight && nextStandard[size_t(i)] >= 0) {
+            // Summer time of another amount, or a new standard offset that came with it:
+            // the standard offset at its end may be the likelier one.
             const int inferred = t.offset - lastDaylight;
-            for (qsizetype j = i + 1; j < n; ++j) {
-                const TzifType &later = types[index[j]];
-                if (later.daylight)
-                    continue;
-                const int next = later.offset;
-                if (next == standard) {
-                } else if (next == inferred) {
-                    standard = next;
-                } else if (t.offset - 3600 == standard) {
-                } else if (t.offset - 3600 == next) {
-                    standard = next;
-                } else if (next < t.offset
-                               ? (standard >= t.offset
-                                  || std::abs(next - inferred) < std::abs(standard - inferred))
-                               : (standard >= t.offset
-                                  && std::abs(next - inferred) < std::abs(standard - inferred))) {
-                    standard = next;
-                }
-                break;
-            }
+            const int next = types[index[size_t(nextStandard[size_t(i)])]].offset;
+            const auto takeNext = [&] {
+                if (next == standard)
+                    return false;
+                if (next == inferred)
+                    return true;
+                if (t.offset - 3600 == standard)
+                    return false;
+                if (t.offset - 3600 == next)
+                    return true;
+                const bool nearer = std::abs(next - inferred) < std::abs(standard - inferred);
+                return next < t.offset ? standard >= t.offset || nearer
+                                       : standard >= t.offset && nearer;
+            };
+            if (takeNext())
+                standard = next;
+            lastDaylight = t.offset - standard;
+        } else if (t.offset != standard + lastDaylight) {
             lastDaylight = t.offset - standard;
         }
         z.transitions[size_t(i)].period = {t.offset, standard, t.offset - standard};
@@ -562,8 +573,10 @@ ZoneRules parseTzif(QByteArrayView bytes)
         t = {int(offset), daylight == 1};
     }
     c.pos += h.charcnt + h.leapcnt * (width + 4) + h.isstdcnt + h.isutcnt;
-    for (size_t i = 1; i < times.size(); ++i)
-        if (times[i] <= times[i - 1])
+    // Beyond zic's first instant (-2^59) or as far ahead is no time a zone speaks of.
+    constexpr qint64 Farthest = qint64(1) << 59;
+    for (size_t i = 0; i < times.size(); ++i)
+        if ((i > 0 && times[i] <= times[i - 1]) || times[i] < -Farthest || times[i] > Farthest)
             return z;
     if (width == 8) {
         // The footer: a POSIX TZ rule between two newlines, for the times past the table.
@@ -710,7 +723,7 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     if (began) {
         before = zonePeriodAt(zone, *began - 1);
         haveBefore = !(before == now);
-        s.validFrom = *began * 1000;
+        s.validFrom = msOf(*began);
     }
     const std::optional<qint64> next = nextZoneChange(zone, t);
     const Period after = next ? zonePeriodAt(zone, *next) : Period {};
@@ -722,7 +735,7 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     s.summer = c.summer;
     if (!next)
         return s;
-    s.validUntil = *next * 1000;
+    s.validUntil = msOf(*next);
 
     constexpr qint64 YearMs = 366LL * 24 * 3600 * 1000;
     if (s.validUntil - utcMs > YearMs)
