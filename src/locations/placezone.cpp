@@ -4,6 +4,7 @@
 #include "locations/datafile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
