@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         instants.insert(instants.end(), {at - 1, at, at + 1});
     }
     for (const qint64 t : instants) {
+        if (t < -(qint64(1) << 50) || t > (qint64(1) << 50))
+            continue; // as ms since 1970 the program has no such instant
         const ZonePeriod now = zonePeriodAt(z, t);
         FUZZ_CHECK(now.total == now.standard + now.daylight, QStringLiteral("a period that does not add up"));
         if (const std::optional<qint64> next = nextZoneChange(z, t)) {

@@ -125,7 +125,8 @@ qint64 floorDiv(qint64 a, qint64 b)
 
 qint64 msOf(qint64 secs)
 {
-    constexpr qint64 Limit = std::numeric_limits<qint64>::max() / 1000;
+    // Some 140 million years either way: far enough, and room left to subtract an instant.
+    constexpr qint64 Limit = qint64(1) << 52;
     return std::clamp(secs, -Limit, Limit) * 1000;
 }
 
