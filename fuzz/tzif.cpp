@@ -26,14 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<qint64> instants {0, 1782914700, -2208988800};
     for (size_t i = 0; i < z.transitions.size() && i < 64; ++i) {
         const qint64 at = z.transitions[i].at;
-        FUZZ_CHECK(i == 0 || z.transitions[i - 1].at < at, QStringLiteral("transitions out of order"));
+        FUZZ_CHECK(i == 0 || z.transitions[i - 1].at < at,
+                   QStringLiteral("transitions out of order"));
         instants.insert(instants.end(), {at - 1, at, at + 1});
     }
     for (const qint64 t : instants) {
         if (t < -(qint64(1) << 50) || t > (qint64(1) << 50))
             continue; // as ms since 1970 the program has no such instant
         const ZonePeriod now = zonePeriodAt(z, t);
-        FUZZ_CHECK(now.total == now.standard + now.daylight, QStringLiteral("a period that does not add up"));
+        FUZZ_CHECK(now.total == now.standard + now.daylight,
+                   QStringLiteral("a period that does not add up"));
         if (const std::optional<qint64> next = nextZoneChange(z, t)) {
             FUZZ_CHECK(*next > t, QStringLiteral("next change %1 not after %2").arg(*next).arg(t));
             FUZZ_CHECK(!(zonePeriodAt(z, *next) == now),
@@ -41,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         const ZoneState s = zoneStateAt(z, t * 1000);
         FUZZ_CHECK(s.validFrom <= t * 1000 && t * 1000 < s.validUntil,
-                   QStringLiteral("state at %1 valid from %2 until %3").arg(t).arg(s.validFrom).arg(s.validUntil));
+                   QStringLiteral("state at %1 valid from %2 until %3")
+                       .arg(t)
+                       .arg(s.validFrom)
+                       .arg(s.validUntil));
         FUZZ_CHECK(s.offsetSeconds == now.total, QStringLiteral("state and period disagree"));
     }
     return 0;

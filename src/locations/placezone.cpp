@@ -188,10 +188,17 @@ std::array<FooterChange, 6> footerChanges(const PosixZoneRule &r, qint64 y)
         c[2 * i] = {ruleDay(r.start, year) * DaySecs + r.start.time - r.standard, true};
         c[2 * i + 1] = {ruleDay(r.end, year) * DaySecs + r.end.time - r.daylightTotal, false};
     }
-    std::sort(c.begin(), c.end(), [](const FooterChange &a, const FooterChange &b) {
-        return a.at < b.at;
-    });
+    std::sort(c.begin(), c.end(),
+              [](const FooterChange &a, const FooterChange &b) { return a.at < b.at; });
     return c;
+}
+
+// The first transition after t.
+std::vector<ZoneRules::Transition>::const_iterator
+firstAfter(const std::vector<ZoneRules::Transition> &tr, qint64 t)
+{
+    return std::upper_bound(tr.begin(), tr.end(), t,
+                            [](qint64 v, const ZoneRules::Transition &x) { return v < x.at; });
 }
 
 Period footerPeriod(const PosixZoneRule &r, bool daylight)
@@ -527,8 +534,8 @@ PosixZoneRule parsePosixZoneRule(QByteArrayView s)
         r.start = {'M', 0, 3, 2, 7200};
         r.end = {'M', 0, 11, 1, 7200};
         if (pos < s.size()) {
-            if (s[pos++] != ',' || !posixDate(s, pos, r.start) || pos >= s.size()
-                || s[pos++] != ',' || !posixDate(s, pos, r.end))
+            if (s[pos++] != ',' || !posixDate(s, pos, r.start) || pos >= s.size() || s[pos++] != ','
+                || !posixDate(s, pos, r.end))
                 return r;
         }
     }
@@ -617,19 +624,14 @@ ZonePeriod zonePeriodAt(const ZoneRules &z, qint64 t)
         return z.first;
     if (t >= tr.back().at && z.footer.valid)
         return footerPeriodAt(z.footer, t);
-    const auto it = std::upper_bound(tr.begin(), tr.end(), t, [](qint64 v, const auto &x) {
-        return v < x.at;
-    });
-    return std::prev(it)->period;
+    return std::prev(firstAfter(tr, t))->period;
 }
 
 std::optional<qint64> nextZoneChange(const ZoneRules &z, qint64 t)
 {
     const Period now = zonePeriodAt(z, t);
     const auto &tr = z.transitions;
-    auto it = std::upper_bound(tr.begin(), tr.end(), t, [](qint64 v, const auto &x) {
-        return v < x.at;
-    });
+    auto it = firstAfter(tr, t);
     // Past the last transition the footer rules, from that transition on.
     for (; it != tr.end(); ++it)
         if (!(zonePeriodAt(z, it->at) == now))
@@ -650,7 +652,8 @@ QString zoneFilePath(const QByteArray &key)
     if (!isZoneKeyShape(key))
         return {};
     const QString name = QString::fromLatin1(key);
-    for (const char *dir : {"/usr/share/zoneinfo/", "/usr/lib/zoneinfo/", "/usr/share/lib/zoneinfo/"}) {
+    for (const char *dir :
+         {"/usr/share/zoneinfo/", "/usr/lib/zoneinfo/", "/usr/share/lib/zoneinfo/"}) {
         const QString path = QLatin1StringView(dir) + name;
         if (QFileInfo(path).isFile())
             return path;
@@ -710,9 +713,7 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
                 began = f.at;
     }
     if (!began) {
-        const auto past = std::upper_bound(tr.begin(), tr.end(), t, [](qint64 v, const auto &x) {
-            return v < x.at;
-        });
+        const auto past = firstAfter(tr, t);
         auto run = past;
         while (run != tr.begin() && std::prev(run)->period == now)
             --run;

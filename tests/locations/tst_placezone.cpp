@@ -247,7 +247,8 @@ std::optional<qint64> qtNextChange(const QTimeZone &zone, qint64 at)
         const QTimeZone::OffsetData next = zone.nextTransition(from);
         if (!next.atUtc.isValid() || next.atUtc <= from)
             return std::nullopt;
-        if (next.offsetFromUtc != now.offsetFromUtc || next.standardTimeOffset != now.standardTimeOffset
+        if (next.offsetFromUtc != now.offsetFromUtc
+            || next.standardTimeOffset != now.standardTimeOffset
             || next.daylightTimeOffset != now.daylightTimeOffset)
             return next.atUtc.toSecsSinceEpoch();
         from = next.atUtc;
@@ -266,8 +267,12 @@ void TestPlaceZone::sameAsQt()
     const ParsedDataFile shipped = parseDataFile(readFile(SHIPPED_CATALOGUE));
     const ParsedZoneTies ties = parseZoneTies(readFile(SHIPPED_ZONES), shipped.table);
     QSet<QByteArray> keys(ties.zones.cbegin(), ties.zones.cend());
-    keys << "Europe/Dublin" << "Africa/Casablanca" << "Australia/Lord_Howe" << "America/Santiago"
-         << "Asia/Kathmandu" << "Etc/GMT+5";
+    keys << "Europe/Dublin"
+         << "Africa/Casablanca"
+         << "Australia/Lord_Howe"
+         << "America/Santiago"
+         << "Asia/Kathmandu"
+         << "Etc/GMT+5";
     QVERIFY(keys.size() > 100);
     int compared = 0;
     for (const QByteArray &key : std::as_const(keys)) {
@@ -277,23 +282,35 @@ void TestPlaceZone::sameAsQt()
         QList<qint64> instants;
         for (int year = 2000; year < 2037; ++year)
             for (int month = 1; month <= 12; ++month)
-                instants << QDateTime(QDate(year, month, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+                instants
+                    << QDateTime(QDate(year, month, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
         const QDateTime from(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
         for (const QTimeZone::OffsetData &d : qt.transitions(from, from.addYears(37)))
             instants << d.atUtc.toSecsSinceEpoch() - 1 << d.atUtc.toSecsSinceEpoch() + 1;
         for (const qint64 at : std::as_const(instants)) {
-            const QTimeZone::OffsetData q = qt.offsetData(QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
+            const QTimeZone::OffsetData q = qt.offsetData(
+                QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
             const ZonePeriod p = zonePeriodAt(own.rules, at);
-            const QString where = QString("%1 at %2").arg(key, QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODate));
+            const QString where =
+                QString("%1 at %2")
+                    .arg(key, QDateTime::fromSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODate));
             QVERIFY2(p.total == q.offsetFromUtc && p.standard == q.standardTimeOffset
                          && p.daylight == q.daylightTimeOffset,
-                     qPrintable(QString("%1: %2 %3 %4, Qt %5 %6 %7").arg(where).arg(p.total).arg(p.standard)
-                                    .arg(p.daylight).arg(q.offsetFromUtc).arg(q.standardTimeOffset)
+                     qPrintable(QString("%1: %2 %3 %4, Qt %5 %6 %7")
+                                    .arg(where)
+                                    .arg(p.total)
+                                    .arg(p.standard)
+                                    .arg(p.daylight)
+                                    .arg(q.offsetFromUtc)
+                                    .arg(q.standardTimeOffset)
                                     .arg(q.daylightTimeOffset)));
             const std::optional<qint64> mine = nextZoneChange(own.rules, at);
             const std::optional<qint64> theirs = qtNextChange(qt, at);
             QVERIFY2(mine == theirs || (!theirs && mine && *mine >= qtHorizon),
-                     qPrintable(QString("%1: next %2, Qt %3").arg(where).arg(mine.value_or(-1)).arg(theirs.value_or(-1))));
+                     qPrintable(QString("%1: next %2, Qt %3")
+                                    .arg(where)
+                                    .arg(mine.value_or(-1))
+                                    .arg(theirs.value_or(-1))));
             ++compared;
         }
     }
@@ -308,11 +325,12 @@ void TestPlaceZone::posixRule_data()
     QTest::addColumn<int>("daylight"); // the offset while summer time is on; 0 for none
     QTest::newRow("no summer") << QByteArray("<+0545>-5:45") << true << 20700 << 0;
     QTest::newRow("europe") << QByteArray("GMT0BST,M3.5.0/1,M10.5.0") << true << 0 << 3600;
-    QTest::newRow("half hour, south") << QByteArray("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0")
-                                     << true << 37800 << 39600;
-    QTest::newRow("negative time") << QByteArray("<-02>2<-01>,M3.5.0/-1,M10.5.0/0") << true
-                                  << -7200 << -3600;
-    QTest::newRow("julian days, 25 h") << QByteArray("EST5EDT,0/0,J365/25") << true << -18000 << -14400;
+    QTest::newRow("half hour, south")
+        << QByteArray("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0") << true << 37800 << 39600;
+    QTest::newRow("negative time")
+        << QByteArray("<-02>2<-01>,M3.5.0/-1,M10.5.0/0") << true << -7200 << -3600;
+    QTest::newRow("julian days, 25 h")
+        << QByteArray("EST5EDT,0/0,J365/25") << true << -18000 << -14400;
     QTest::newRow("west of the sign") << QByteArray("AAA+3") << true << -10800 << 0;
     QTest::newRow("short name") << QByteArray("AB3") << false << 0 << 0;
     QTest::newRow("no offset") << QByteArray("CET") << false << 0 << 0;
@@ -343,8 +361,11 @@ void TestPlaceZone::posixRule()
     z.valid = true;
     z.footer = r;
     for (int month = 1; month <= 24; ++month) {
-        const qint64 at = QDateTime(QDate(2026 + (month - 1) / 12, (month - 1) % 12 + 1, 15), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-        QCOMPARE(zonePeriodAt(z, at).total, qt.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at, Qt::UTC)));
+        const qint64 at = QDateTime(QDate(2026 + (month - 1) / 12, (month - 1) % 12 + 1, 15),
+                                    QTime(0, 0), Qt::UTC)
+                              .toSecsSinceEpoch();
+        QCOMPARE(zonePeriodAt(z, at).total,
+                 qt.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at, Qt::UTC)));
         if (rule != "EST5EDT,0/0,J365/25")
             QCOMPARE(nextZoneChange(z, at), qtNextChange(qt, at));
     }
@@ -458,7 +479,9 @@ bool TestPlaceZone::insideOwnDatabase(const char *test)
     const QString tzdir = qEnvironmentVariable("VINTORA_OWN_TZDIR");
     if (!tzdir.isEmpty()) {
         // Inside: the own zones are the system's tz database for this process and its children.
-        [&] { QCOMPARE(QProcess::execute("mount", {"--bind", tzdir, "/usr/share/zoneinfo"}), 0); }();
+        [&] {
+            QCOMPARE(QProcess::execute("mount", {"--bind", tzdir, "/usr/share/zoneinfo"}), 0);
+        }();
         return !QTest::currentTestFailed();
     }
     [&] {
@@ -468,7 +491,8 @@ bool TestPlaceZone::insideOwnDatabase(const char *test)
         QVERIFY(writeFile(dir.filePath("own.zi"), OwnZone));
         QVERIFY(writeFile(dir.filePath("updated.zi"), OwnZoneUpdated));
         QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("zoneinfo"), dir.filePath("own.zi")}), 0);
-        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("updated"), dir.filePath("updated.zi")}), 0);
+        QCOMPARE(
+            QProcess::execute(zic, {"-d", dir.filePath("updated"), dir.filePath("updated.zi")}), 0);
         if (QStandardPaths::findExecutable("unshare").isEmpty())
             QSKIP("unshare is missing: the zone of the test's own cannot stand in for the database");
         QProcess child;
