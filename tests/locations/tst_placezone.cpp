@@ -322,7 +322,7 @@ void TestPlaceZone::posixRule_data()
     QTest::addColumn<QByteArray>("rule");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("standard");
-    QTest::addColumn<int>("daylight"); // the offset while summer time is on; 0 for none
+    QTest::addColumn<int>("summer"); // the offset while summer time is on; 0 for none
     QTest::newRow("no summer") << QByteArray("<+0545>-5:45") << true << 20700 << 0;
     QTest::newRow("europe") << QByteArray("GMT0BST,M3.5.0/1,M10.5.0") << true << 0 << 3600;
     QTest::newRow("half hour, south")
@@ -345,15 +345,15 @@ void TestPlaceZone::posixRule()
     QFETCH(QByteArray, rule);
     QFETCH(bool, valid);
     QFETCH(int, standard);
-    QFETCH(int, daylight);
+    QFETCH(int, summer);
     const PosixZoneRule r = parsePosixZoneRule(rule);
     QCOMPARE(r.valid, valid);
     if (!valid)
         return;
     QCOMPARE(r.standard, standard);
-    QCOMPARE(r.hasDaylight, daylight != 0);
-    if (daylight)
-        QCOMPARE(r.daylightTotal, daylight);
+    QCOMPARE(r.hasDaylight, summer != 0);
+    if (summer)
+        QCOMPARE(r.daylightTotal, summer);
     // Qt reads the same rule to the same periods and changes.
     const QTimeZone qt(rule);
     QVERIFY(qt.isValid());
