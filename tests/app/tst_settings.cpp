@@ -238,8 +238,11 @@ private:
 void TestSettings::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1)); // libfaketime is in force
     QCOMPARE(qgetenv("TZ"), QByteArray("NST3:30NDT,M3.2.0,M11.1.0"));
+    // The child that runs as another user has no libfaketime (below), and reads no time.
+    if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
+        return;
+    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1)); // libfaketime is in force
     QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), -150 * 60); // daylight time now
 }
 
@@ -840,6 +843,14 @@ void TestSettings::unwritableAtShutdown()
         env.insert("VINTORA_AS_OTHER_USER", "1");
         env.insert("HOME", "/nonexistent");
         env.insert("XDG_CACHE_HOME", cache.path());
+        // libfaketime shares a semaphore in /dev/shm made by the superuser's process,
+        // which the other user may not open, and leaves stale ones behind that a reused
+        // pid then meets: the child would fail to start now and then. It runs without
+        // libfaketime; nothing in that case reads the time.
+        QStringList preload = env.value("LD_PRELOAD").split(':', Qt::SkipEmptyParts);
+        preload.removeIf([](const QString &p) { return p.contains("faketime"); });
+        env.insert("LD_PRELOAD", preload.join(':'));
+        env.remove("FAKETIME_SHARED");
         runChild("unwritableAtShutdown:" + tag, env,
                  {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         return;
