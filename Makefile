@@ -10,6 +10,7 @@
 # make package      builds the Debian package into build/package/
 # make screenshots  takes packaging/screenshot.png from the real program under Xvfb
 # make sanitize  builds and runs every test with ASan and UBSan (build-asan)
+# make format-check  fails on a source file that clang-format would change
 # make fuzz   builds the libFuzzer targets with clang and runs each one for
 #             FUZZ_SECONDS (build-fuzz); any crash, leak, timeout or report fails it
 BUILD ?= build
@@ -24,7 +25,7 @@ FUZZ_FLAGS ?= -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -print_final_stats
 # The settings target writes scratch files at every input: on tmpfs where there is one.
 FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm/.),/dev/shm,/tmp)
 
-.PHONY: all configure build run test bench package screenshots clean sanitize fuzz
+.PHONY: all configure build run test bench package screenshots clean sanitize fuzz format-check
 
 all: build
 
@@ -44,6 +45,11 @@ run:
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target zelq
 	$(BUILD)/bin/zelq
+
+# Every C++ file git tracks, laid out as .clang-format says.
+format-check:
+	@$(DEPS) format
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

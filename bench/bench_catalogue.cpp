@@ -49,7 +49,7 @@ QByteArray catalogue()
     for (int i = 0; i < MaxLocations; ++i) {
         const int n = (i * 7919) % MaxLocations;
         b += (n % 3 ? "place " : "Place ") + QByteArray::number(n) + " on the coast,"
-            + QByteArray::number(n % 1500 - 720) + "," + QByteArray::number(n % 2 * 60) + "\r\n";
+             + QByteArray::number(n % 1500 - 720) + "," + QByteArray::number(n % 2 * 60) + "\r\n";
     }
     return b;
 }
@@ -138,15 +138,15 @@ int main(int argc, char *argv[])
     });
 
     std::printf("location catalogue, %d records, %lld bytes, median of %d runs\n",
-        int(w.Locations.LocCount) + 1, qint64(bytes.size()), Runs);
+                int(w.Locations.LocCount) + 1, qint64(bytes.size()), Runs);
     std::printf("  plain parse (split lines and commas)   %8.1f ms\n", plain);
-    std::printf(
-        "  parseDataFile (read, decode, fields)   %8.1f ms  (%.1fx plain)\n", parse, parse / plain);
+    std::printf("  parseDataFile (read, decode, fields)   %8.1f ms  (%.1fx plain)\n", parse,
+                parse / plain);
     std::printf("  sortedNames alone                      %8.1f ms\n", sort);
-    std::printf(
-        "  ReadDataFile (+ sort, 4 pickers)       %8.1f ms  (%.1fx plain)\n", load, load / plain);
+    std::printf("  ReadDataFile (+ sort, 4 pickers)       %8.1f ms  (%.1fx plain)\n", load,
+                load / plain);
     std::printf("  Update Data (+ 4 lookups)              %8.1f ms  (%.1fx plain)\n", update,
-        update / plain);
+                update / plain);
     std::printf("  opening a picker's list                %8.1f ms\n", popup);
 
     const QByteArray blanks = blankRun();
@@ -170,10 +170,10 @@ int main(int argc, char *argv[])
             sink += QString::fromUtf8(line.trimmed()).split(u',').size();
     });
     std::printf("shipped catalogue to 600 KB, 300,000 line ends, one record: %lld bytes\n",
-        qint64(blanks.size()));
+                qint64(blanks.size()));
     std::printf("  plain parse (split lines and commas)   %8.1f ms\n", blankPlain);
     std::printf("  parseDataFile                          %8.1f ms  (%.1fx plain)\n", blankParse,
-        blankParse / blankPlain);
+                blankParse / blankPlain);
     std::printf("  ReadDataFile (+ sort, 4 pickers, box)  %8.1f ms\n", blankLoad);
 
     // Time per byte of a file eight times larger against that of a small one: 1 for a

@@ -108,8 +108,8 @@ int main(int argc, char **argv)
                 map_ms = at;
                 frame = m->window;
                 /* The size it maps at, against which later sizes count as resizes. */
-                xcb_get_geometry_reply_t *g =
-                    xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), NULL);
+                xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame),
+                                                                     NULL);
                 if (g) {
                     frame_w = g->width;
                     frame_h = g->height;

@@ -125,7 +125,9 @@ struct Floor : QMainWindow {
     std::array<qint64, 5> shownMinute {-1, -1, -1, -1, -1};
     QLocale locale;
     QTimer timer;
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> clock = [] {
+        return QDateTime::currentDateTime();
+    };
 
     explicit Floor(const QString &dataFile)
     {
@@ -137,7 +139,8 @@ struct Floor : QMainWindow {
         // The program's client area, so that both paint as many pixels.
         setFixedSize(365, 339);
         QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-        for (const char *item : {"&Edit Data", "&Update Data", "&Local Daylight Saving....", "E&xit"})
+        for (const char *item :
+             {"&Edit Data", "&Update Data", "&Local Daylight Saving....", "E&xit"})
             file->addAction(QString::fromLatin1(item));
         QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
         for (const char *item : {"&Single", "&On Top", "Auto &DayLight Saving"})
@@ -273,7 +276,9 @@ int main(int argc, char *argv[])
         return app.exec();
     }
     w.timer.stop();
-    w.clock = [newMinute] { return tickTime(tickNumber, newMinute); };
+    w.clock = [newMinute] {
+        return tickTime(tickNumber, newMinute);
+    };
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;

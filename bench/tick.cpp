@@ -61,7 +61,9 @@ int main(int argc, char *argv[])
     vintora::ClockTable clocks;
     vintora::Form1 w(clocks, QCoreApplication::applicationDirPath());
     ui(w).Timer.stop(); // only the ticks asked for here
-    w.SystemClock = [newMinute] { return tickTime(tickNumber, newMinute); };
+    w.SystemClock = [newMinute] {
+        return tickTime(tickNumber, newMinute);
+    };
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;

@@ -96,12 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size <= 4096) {
         const QByteArrayView field(bytes);
         for (bool utf8 : {true, false}) {
-            const Variant expected =
-                variantFromField(utf8 ? QString::fromUtf8(field) : fromWindows1252(field));
+            const Variant expected = variantFromField(utf8 ? QString::fromUtf8(field)
+                                                           : fromWindows1252(field));
             const Variant got = fieldValue(field, utf8);
-            FUZZ_CHECK(got == expected && got.kind() == expected.kind(),
-                       QStringLiteral("field \"%1\" reads %2, its text %3")
-                           .arg(QString::fromLatin1(bytes.left(80)), got.toText(), expected.toText()));
+            FUZZ_CHECK(
+                got == expected && got.kind() == expected.kind(),
+                QStringLiteral("field \"%1\" reads %2, its text %3")
+                    .arg(QString::fromLatin1(bytes.left(80)), got.toText(), expected.toText()));
         }
     }
     QStringList listed = sortedNames(t);

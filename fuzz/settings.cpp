@@ -139,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QFile::remove(path + QStringLiteral(".corrupt"));
     {
         QFile f(path);
-        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size(),
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                       && f.write(bytes) == bytes.size(),
                    QStringLiteral("the input cannot be put on disk"));
     }
 

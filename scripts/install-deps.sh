@@ -6,6 +6,7 @@
 #     install-deps.sh sanitize   and run it under ASan and UBSan (make sanitize)
 #     install-deps.sh fuzz       build the program and fuzz it with clang (make fuzz)
 #     install-deps.sh bench      and measure it (make bench)
+#     install-deps.sh format     check the sources' layout (make format-check)
 #
 # As root it runs apt-get itself; otherwise it prints the command and fails, so that
 # nothing half-configured is built.
@@ -38,6 +39,8 @@ sanitize=(llvm-14)
 fuzz=(clang-14 libclang-rt-14-dev llvm-14 python3)
 # The benchmarks: callgrind, xclock beside the program, the X damage extension.
 bench=(valgrind x11-apps libxcb-damage0-dev)
+# The sources' layout, as .clang-format gives it.
+format=(clang-format git)
 
 case "${1:-test}" in
   run) packages=("${run[@]}") ;;
@@ -45,7 +48,8 @@ case "${1:-test}" in
   sanitize) packages=("${run[@]}" "${test[@]}" "${sanitize[@]}") ;;
   fuzz) packages=("${run[@]}" "${fuzz[@]}") ;;
   bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|bench" >&2; exit 2 ;;
+  format) packages=("${format[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench|format" >&2; exit 2 ;;
 esac
 
 missing=()

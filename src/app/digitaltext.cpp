@@ -46,7 +46,8 @@ DigitalText::InteriorStyle *interiorStyle()
     if (!style) {
         // Without a base style the proxy would make the desktop's, which need not be
         // the application's.
-        style = new DigitalText::InteriorStyle(QStyleFactory::create(QApplication::style()->name()));
+        style = new DigitalText::InteriorStyle(
+            QStyleFactory::create(QApplication::style()->name()));
         style->setParent(QCoreApplication::instance());
     }
     return style;

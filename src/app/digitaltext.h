@@ -36,7 +36,7 @@ private:
     FrameState frameState() const;
 
     InteriorStyle *style_;
-    bool framed_ = false;     // the frame painted is still on the window's backing store
+    bool framed_ = false;      // the frame painted is still on the window's backing store
     bool textChanged_ = false; // the text changed since the last paint
     FrameState painted_;
     int wholePaints_ = 0, interiorPaints_ = 0;

@@ -211,7 +211,8 @@ void Form1::createMenus()
 
     mnuEdit = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFileEdit = item(mnuEdit, QStringLiteral("&Edit Data"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    mnuFileUpdate = item(mnuEdit, QStringLiteral("&Update Data"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuFileUpdate = item(mnuEdit, QStringLiteral("&Update Data"),
+                         QKeySequence(Qt::CTRL | Qt::Key_U));
     mnuEdit->addSeparator();
     mnuFileDST = item(mnuEdit, QStringLiteral("&Local Daylight Saving...."),
                       QKeySequence(Qt::CTRL | Qt::Key_L));

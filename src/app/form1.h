@@ -115,7 +115,9 @@ public:
     // The clock the tick reads: the system's local date and time, and the zone it is in.
     // A test that drives the display through chosen moments (midnights, DST changes) sets
     // its own; a time given without a zone leaves cell 0 as it is.
-    std::function<LocalNow()> SystemClock = [this] { return readLocalNow(&zoneRefresh_); };
+    std::function<LocalNow()> SystemClock = [this] {
+        return readLocalNow(&zoneRefresh_);
+    };
 
     // Members shared by the subsystems.
     ClockTable &clocks;

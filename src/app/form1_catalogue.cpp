@@ -92,8 +92,8 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
         ZoneTies = std::move(t.zones);
         tieWarning = zoneTieWarning(ZonesPath, QString(), t.report);
     } else if (ties.kind != RegularFile::Missing) {
-        tieWarning = zoneTieWarning(ZonesPath, regularFileError(ties).prepend(QStringLiteral("it ")),
-                                    {});
+        tieWarning = zoneTieWarning(ZonesPath,
+                                    regularFileError(ties).prepend(QStringLiteral("it ")), {});
     }
     if (!tieWarning.isEmpty())
         warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + tieWarning;
@@ -205,7 +205,8 @@ void Form1::lookupAndCopy(int index)
     clocks.DstBias[index + 1] = dstBiasOf(Locations.LocDst[i]);
 
     CellZone &z = cellZones_[index];
-    const QByteArray key = i <= Locations.LocCount ? ZoneTies.value(Locations.LocName[i]) : QByteArray();
+    const QByteArray key = i <= Locations.LocCount ? ZoneTies.value(Locations.LocName[i])
+                                                   : QByteArray();
     if (key != z.key) {
         z.key = key;
         z.zone = key.isEmpty() ? LoadedZone() : loadZone(key);
@@ -218,8 +219,8 @@ void Form1::lookupAndCopy(int index)
 
     // Keep the list's row on the name shown, so that choosing that name from the list
     // again is told apart from an edit.
-    const int row
-        = picker->findText(picker->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int row = picker->findText(picker->currentText(),
+                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row >= 0 && row != picker->currentIndex()) {
         pickerRow_[index] = row;
         picker->setCurrentIndex(row);

@@ -143,8 +143,7 @@ HelpLink classifyHelpLink(const QUrl &link, const QString &currentPage, const QS
     if (inside.isEmpty())
         return HelpLink::Refused;
     *file = inside;
-    return inside == QFileInfo(currentPage).canonicalFilePath() ? HelpLink::InPage
-                                                                : HelpLink::Page;
+    return inside == QFileInfo(currentPage).canonicalFilePath() ? HelpLink::InPage : HelpLink::Page;
 }
 
 HelpBrowser::HelpBrowser(QWidget *parent) : QTextBrowser(parent)
@@ -217,7 +216,8 @@ bool HelpWindow::showPage(const QString &path, const QString &fragment, QString 
     QString problem = file.kind == RegularFile::Read ? helpPageProblem(file.bytes)
                                                      : regularFileError(file);
     if (!problem.isEmpty()) {
-        *error = QStringLiteral("The help file %1 %2.").arg(QDir::toNativeSeparators(path), problem);
+        *error =
+            QStringLiteral("The help file %1 %2.").arg(QDir::toNativeSeparators(path), problem);
         return false;
     }
     // The page is shown from what was read and checked, never fetched again by name.

@@ -38,10 +38,10 @@ QString helpPageProblem(QByteArrayView html);
 
 // What a link in the help leads to.
 enum class HelpLink {
-    InPage,   // an anchor of the page shown
-    Page,     // another file inside the help file's folder
-    Web,      // http or https: handed to the desktop
-    Refused,  // anything else: a file elsewhere, another scheme
+    InPage,  // an anchor of the page shown
+    Page,    // another file inside the help file's folder
+    Web,     // http or https: handed to the desktop
+    Refused, // anything else: a file elsewhere, another scheme
 };
 // The link's kind and, for InPage and Page, the local file it leads to, resolved from the
 // page shown (currentPage) and checked against root, the help file's folder (canonical).

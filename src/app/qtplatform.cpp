@@ -30,8 +30,8 @@ QString noPlatformMessage(const QProcessEnvironment &env, const QStringList &arg
         platform = QStringLiteral("xcb");
     const auto shown = [&env](const char *name) {
         const QString v = env.value(QString::fromLatin1(name));
-        return QString::fromLatin1(name) + (v.isEmpty() ? QStringLiteral(" unset")
-                                                        : QStringLiteral("=") + v);
+        return QString::fromLatin1(name)
+               + (v.isEmpty() ? QStringLiteral(" unset") : QStringLiteral("=") + v);
     };
     return QStringLiteral("zelq: cannot open a window: no Qt platform of \"%1\" starts (%2, "
                           "%3; Wayland needs the package qt6-wayland)\n")
@@ -55,8 +55,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
     if (type == QtFatalMsg) {
         // Qt's only fatal message while it starts is that no platform could.
         const QByteArray line =
-            noPlatformMessage(QProcessEnvironment::systemEnvironment(), *startArgs)
-                .toLocal8Bit();
+            noPlatformMessage(QProcessEnvironment::systemEnvironment(), *startArgs).toLocal8Bit();
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
         std::_Exit(1);
@@ -67,8 +66,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
-void startWithPlatformCheck(const std::function<void()> &makeApplication,
-                            const QStringList &args)
+void startWithPlatformCheck(const std::function<void()> &makeApplication, const QStringList &args)
 {
     QList<HeldMessage> held;
     heldMessages = &held;

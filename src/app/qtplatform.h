@@ -24,8 +24,7 @@ QString noPlatformMessage(const QProcessEnvironment &env, const QStringList &arg
 // Runs makeApplication (which constructs the QApplication) with Qt's messages held
 // back; when Qt finds no platform that starts, prints noPlatformMessage() and ends
 // the process with status 1. Otherwise the held messages are passed on as they came.
-void startWithPlatformCheck(const std::function<void()> &makeApplication,
-                            const QStringList &args);
+void startWithPlatformCheck(const std::function<void()> &makeApplication, const QStringList &args);
 
 // The application's names: its settings' folder and file, and the desktop entry's id,
 // by which a Wayland compositor ties the window to its menu entry and icon.

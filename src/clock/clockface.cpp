@@ -16,7 +16,8 @@ namespace {
 // The pixels of one solid line one device pixel wide: a step of one pixel along the
 // longer axis, the other axis taken at that pixel's centre, clipped to a w x h image.
 // QPainter's stroker draws the same pixels to within one, at three times the cost.
-template <typename Plot> void walkLine(int w, int h, QPointF a, QPointF b, Plot plot)
+template <typename Plot>
+void walkLine(int w, int h, QPointF a, QPointF b, Plot plot)
 {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const bool alongX = std::fabs(dx) >= std::fabs(dy);
@@ -65,8 +66,7 @@ void drawSegment(QImage &image, const Segment &s, QRgb colour)
     QRgb *bits = pixels(image);
     const qsizetype n = stride(image);
     const auto [a, b] = devicePoints(image, s);
-    walkLine(image.width(), image.height(), a, b,
-             [&](int x, int y) { bits[y * n + x] = colour; });
+    walkLine(image.width(), image.height(), a, b, [&](int x, int y) { bits[y * n + x] = colour; });
 }
 
 // Puts back from `from` (an image of the same size) the pixels that segment s covers.
@@ -213,8 +213,9 @@ void ClockFace::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect r = event->rect();
-    p.drawImage(r, image_, QRectF(QPointF(r.topLeft()) * image_.devicePixelRatio(),
-                                  QSizeF(r.size()) * image_.devicePixelRatio()));
+    p.drawImage(r, image_,
+                QRectF(QPointF(r.topLeft()) * image_.devicePixelRatio(),
+                       QSizeF(r.size()) * image_.devicePixelRatio()));
 }
 
 } // namespace vintora

@@ -39,7 +39,7 @@ std::int64_t linearSeconds(DateValue d)
     const double day = std::trunc(d);
     const double time = std::fabs(d - day);
     return static_cast<std::int64_t>(day) * SecondsPerDay
-        + std::llround(time * double(SecondsPerDay));
+           + std::llround(time * double(SecondsPerDay));
 }
 
 DateValue fromLinearSeconds(std::int64_t s)
@@ -127,8 +127,8 @@ LocalNow readLocalNow(ZoneRefresh *refresh)
         tzset();
     tm local {};
     localtime_r(&ts.tv_sec, &local);
-    const auto d = dateSerial({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                               local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)});
+    const auto d = dateSerial({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                               local.tm_min, std::min(local.tm_sec, 59)});
     return {d.value_or(0.0), ZoneReading {local.tm_gmtoff, local.tm_isdst > 0}};
 }
 
@@ -157,7 +157,7 @@ QString DateFormatter::format(const DateParts &p) const
 
 QString DateFormatter::hhmm(const DateParts &p)
 {
-    const char text[6] = {char('0' + p.hour / 10), char('0' + p.hour % 10), ':',
+    const char text[6] = {char('0' + p.hour / 10),   char('0' + p.hour % 10),   ':',
                           char('0' + p.minute / 10), char('0' + p.minute % 10), 0};
     return QString::fromLatin1(text, 5);
 }

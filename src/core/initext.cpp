@@ -133,10 +133,9 @@ void chopTrailingBlanks(QString &s, qsizetype limit)
 // A value's texts: one, or the items of an unquoted comma list.
 QStringList unescapedValue(QByteArrayView v, bool *isList)
 {
-    static constexpr char simple[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'},
-                                         {'n', '\n'}, {'r', '\r'},  {'t', '\t'},
-                                         {'v', '\v'}, {'"', '"'},   {'?', '?'},
-                                         {'\'', '\''}, {'\\', '\\'}};
+    static constexpr char simple[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                         {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                         {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     QStringList items;
     QString cur;
     bool inQuotes = false, curQuoted = false;
@@ -276,11 +275,11 @@ IniText readIniText(QByteArrayView bytes)
         }
         if (line.equals < 0)
             continue; // a line without '=': QSettings skips it too
-        const QString key =
-            unescapedName(bytes.sliced(line.begin, line.equals - line.begin).trimmed());
+        const QString key = unescapedName(
+            bytes.sliced(line.begin, line.equals - line.begin).trimmed());
         bool isList = false;
-        const QStringList items =
-            unescapedValue(bytes.sliced(line.equals + 1, line.end - line.equals - 1), &isList);
+        const QStringList items = unescapedValue(
+            bytes.sliced(line.equals + 1, line.end - line.equals - 1), &isList);
         std::optional<QString> value;
         if (isList) {
             QStringList texts;
@@ -297,8 +296,8 @@ IniText readIniText(QByteArrayView bytes)
         } else {
             value = textOfItem(items.front());
         }
-        out.entries.append({section, section.isEmpty() ? key : section + u'/' + key, value,
-                            line.begin, line.end});
+        out.entries.append(
+            {section, section.isEmpty() ? key : section + u'/' + key, value, line.begin, line.end});
     }
     return out;
 }
@@ -336,13 +335,27 @@ QByteArray iniEscapedText(const QString &text)
             out += "\\0";
             hexBefore = true;
             break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
         case '"':
         case '\\':
             out += '\\';
@@ -385,9 +398,9 @@ QByteArray iniEscapedName(const QString &name)
     return out;
 }
 
-QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
-                             const QString &section, const QList<QString> &names,
-                             const QList<QByteArray> &lines, Placement placement)
+QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed, const QString &section,
+                             const QList<QString> &names, const QList<QByteArray> &lines,
+                             Placement placement)
 {
     const QSet<QString> drop(names.cbegin(), names.cend());
     // The file's own line end, so that a file kept in CR LF stays so.

@@ -58,9 +58,8 @@ QByteArray iniEscapedName(const QString &name);
 // for a file whose end, or whose section header, is inside an open quote that would
 // swallow them.
 enum class Placement { InSection, AtStart };
-QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed,
-                             const QString &section, const QList<QString> &names,
-                             const QList<QByteArray> &lines,
+QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed, const QString &section,
+                             const QList<QString> &names, const QList<QByteArray> &lines,
                              Placement placement = Placement::InSection);
 
 } // namespace vintora

@@ -36,9 +36,9 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 Reply property(xcb_connection_t *c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type,
                std::uint32_t length)
 {
-    return Reply(xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, length),
-                                        nullptr),
-                 &std::free);
+    return Reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, length), nullptr),
+        &std::free);
 }
 
 bool supportedByWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_atom_t atom)
@@ -142,7 +142,8 @@ void FixedOuterSize::moveOuter(QPoint corner)
     // Once the native window exists, move() counts from the frame Qt knows, which may
     // still be none; the client area is placed inside the frame learned instead.
     if (extentsAtom_ != 0 && !window_->isVisible())
-        window_->setGeometry(QRect(corner + QPoint(applied_.left(), applied_.top()), window_->size()));
+        window_->setGeometry(
+            QRect(corner + QPoint(applied_.left(), applied_.top()), window_->size()));
     else
         window_->move(corner);
 }
@@ -169,8 +170,9 @@ void FixedOuterSize::apply()
 void FixedOuterSize::applyFrame(QMargins frame)
 {
     applied_ = frame;
-    window_->setFixedSize(std::max(outer_.width() - frame.left() - frame.right(), least_.width()),
-                          std::max(outer_.height() - frame.top() - frame.bottom(), least_.height()));
+    window_->setFixedSize(
+        std::max(outer_.width() - frame.left() - frame.right(), least_.width()),
+        std::max(outer_.height() - frame.top() - frame.bottom(), least_.height()));
 }
 
 bool FixedOuterSize::eventFilter(QObject *watched, QEvent *event)

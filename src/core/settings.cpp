@@ -159,7 +159,7 @@ bool makePrivateFolders(const QString &folder)
     if (parent != info.absoluteFilePath() && !makePrivateFolders(parent))
         return false;
     return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0
-        || (errno == EEXIST && QFileInfo(folder).isDir());
+           || (errno == EEXIST && QFileInfo(folder).isDir());
 }
 
 } // namespace
@@ -559,7 +559,9 @@ std::optional<QString> SettingsStore::ownLine(const QString &key) const
     qsizetype begin = equals + 1, end = begin;
     while (end < entryBytes.size() && entryBytes[end] != '\n' && entryBytes[end] != '\r')
         ++end;
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t';
+    };
     while (begin < end && blank(entryBytes[begin]))
         ++begin;
     while (end > begin && blank(entryBytes[end - 1]))
@@ -628,8 +630,7 @@ bool SettingsStore::save(const QList<std::pair<QString, QString>> &values, QStri
                                          "ran into something that is not a settings file this "
                                          "program can read. It is kept as %2, and a new "
                                          "settings file is written.")
-                              .arg(QDir::toNativeSeparators(path_),
-                                   QDir::toNativeSeparators(kept));
+                              .arg(QDir::toNativeSeparators(path_), QDir::toNativeSeparators(kept));
             bytes_.clear();
             ini_ = IniText();
             state_ = State::Absent;

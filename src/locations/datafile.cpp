@@ -81,7 +81,8 @@ public:
             while (end > start && isBlank(s_[end - 1]))
                 --end;
             f.bytes = s_.sliced(start, end - start);
-            f.blankLine = atLineStart && start == pos_ && (pos_ == s_.size() || isLineEnd(s_[pos_]));
+            f.blankLine = atLineStart && start == pos_
+                          && (pos_ == s_.size() || isLineEnd(s_[pos_]));
         }
         if (pos_ < s_.size())
             stepOver(); // the separator: a comma or one line end
@@ -163,7 +164,8 @@ std::optional<double> plainNumber(QByteArrayView b)
     if (error != std::errc() || stop != end || !std::isfinite(v))
         return std::nullopt;
     if (std::fabs(v) < std::numeric_limits<double>::min()
-        && (v != 0 || std::any_of(mantissa, mantissaEnd, [](char c) { return c >= '1' && c <= '9'; })))
+        && (v != 0
+            || std::any_of(mantissa, mantissaEnd, [](char c) { return c >= '1' && c <= '9'; })))
         return std::nullopt;
     return v;
 }
@@ -341,8 +343,8 @@ DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes)
         result.error = QStringLiteral("it is %1, not a regular file").arg(file.reason);
         break;
     case RegularFile::TooLarge:
-        result.error = QStringLiteral("at %1 bytes it is too large for a location data file")
-                           .arg(file.size);
+        result.error =
+            QStringLiteral("at %1 bytes it is too large for a location data file").arg(file.size);
         break;
     case RegularFile::Missing:
     case RegularFile::Failed:

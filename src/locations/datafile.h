@@ -19,9 +19,9 @@ constexpr qint64 MaxDataFileBytes = 64 * 1024 * 1024;
 
 // What a load met that the user should hear of; all empty when the file was sound.
 struct DataFileReport {
-    bool notText = false; // NUL bytes: binary data or UTF-16, nothing loaded
+    bool notText = false;   // NUL bytes: binary data or UTF-16, nothing loaded
     int incompleteLine = 0; // the line where an incomplete last record begins
-    int leftOut = 0; // records beyond MaxLocations, not loaded
+    int leftOut = 0;        // records beyond MaxLocations, not loaded
     // The longest run of blank lines inside the records, each read as an empty field: the
     // line it begins on and how many lines it holds; a file of blank lines goes past the
     // limit of records by them.

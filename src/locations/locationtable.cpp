@@ -105,7 +105,8 @@ std::vector<int> icuOrder(const QStringList &names, int n, const QLocale &locale
         std::size_t at = arena.size();
         // Most keys fit in four bytes a character; a longer one is made again at its size.
         arena.resize(at + 4 * std::size_t(length) + 32);
-        int size = ucol_getSortKey(collator, text, length, arena.data() + at, int(arena.size() - at));
+        int size = ucol_getSortKey(collator, text, length, arena.data() + at,
+                                   int(arena.size() - at));
         if (std::size_t(size) > arena.size() - at) {
             arena.resize(at + std::size_t(size));
             size = ucol_getSortKey(collator, text, length, arena.data() + at, size);
@@ -132,8 +133,8 @@ QStringList sortedNames(const LocationTable &table)
 {
     const int n = table.LocCount + 1;
     // The C locale collates by code point, case included; English order serves there.
-    const QLocale locale
-        = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English)
+                                                              : QLocale();
     std::vector<int> order = n > 0 ? icuOrder(table.LocName, n, locale) : std::vector<int>();
     if (int(order.size()) != n) {
         QCollator collator(locale);
@@ -150,8 +151,8 @@ QStringList sortedNames(const LocationTable &table)
 QStringList collatorSortedNames(const LocationTable &table)
 {
     const int n = table.LocCount + 1;
-    const QLocale locale
-        = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English)
+                                                              : QLocale();
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QStringList names;

@@ -25,9 +25,9 @@ constexpr int MaxNameLength = 32767;
 struct LocationTable {
     // Entries 0 to N for N records; entry N is a spare that stays empty, so a lookup
     // that finds nothing still has a location to copy (one that shows UTC).
-    QStringList LocName { QString() };
-    QList<Variant> LocOffset { Variant() };
-    QList<Variant> LocDst { Variant() };
+    QStringList LocName {QString()};
+    QList<Variant> LocOffset {Variant()};
+    QList<Variant> LocDst {Variant()};
     // The index of the last record, N - 1; -1 when there is none.
     std::int16_t LocCount = -1;
 

@@ -31,14 +31,15 @@ constexpr qint64 MaxZoneFileBytes = 4 * 1024 * 1024;
 
 // What a load of the tie file met; each list holds the lines, in file order.
 struct ZoneTieReport {
-    QList<int> malformedLines; // not "name,Zone/Key": a field missing or too many, a quote left open
-    QList<int> unknownZoneLines; // a key that names no zone the system has
+    QList<int>
+        malformedLines; // not "name,Zone/Key": a field missing or too many, a quote left open
+    QList<int> unknownZoneLines;  // a key that names no zone the system has
     QList<int> unknownPlaceLines; // a name that is no place of the data file
     QList<int> repeatedLines;     // a place tied already on an earlier line; the first tie holds
     bool isClean() const
     {
-        return malformedLines.isEmpty() && unknownZoneLines.isEmpty()
-               && unknownPlaceLines.isEmpty() && repeatedLines.isEmpty();
+        return malformedLines.isEmpty() && unknownZoneLines.isEmpty() && unknownPlaceLines.isEmpty()
+               && repeatedLines.isEmpty();
     }
 };
 
@@ -81,8 +82,8 @@ struct ZoneState {
     // The next change within a year, for the cell's description.
     enum class Change { None, SummerBegins, SummerEnds, OffsetChanges };
     Change change = Change::None;
-    qint64 changeAtUtc = 0;        // ms since 1970
-    int changeOffsetBefore = 0;    // the offset the change's local time is read in
+    qint64 changeAtUtc = 0;     // ms since 1970
+    int changeOffsetBefore = 0; // the offset the change's local time is read in
     int changeOffsetAfter = 0;
 };
 

@@ -28,8 +28,7 @@ constexpr int MinClientWidth = 3600 + 975 + 120, MinClientHeight = 1080 + 255 + 
 
 } // namespace
 
-DSTDetails::DSTDetails(ClockTable &table, QWidget *parent)
-    : NoEscapeDialog(parent), clocks(table)
+DSTDetails::DSTDetails(ClockTable &table, QWidget *parent) : NoEscapeDialog(parent), clocks(table)
 {
     setWindowTitle(QStringLiteral("Dorvik Local Time Details"));
     setWindowIcon(programIcon());
@@ -84,9 +83,11 @@ DSTDetails::DSTDetails(ClockTable &table, QWidget *parent)
     setTabOrder(Command1, Command2);
 
     (new FixedOuterSize(this))
-        ->setOuterSize(twipsSize(OuterWidth, OuterHeight), twipsSize(MinClientWidth, MinClientHeight));
+        ->setOuterSize(twipsSize(OuterWidth, OuterHeight),
+                       twipsSize(MinClientWidth, MinClientHeight));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().topLeft() + QPoint(twipsToPixels(LeftTwips), twipsToPixels(TopTwips)));
+        move(screen->geometry().topLeft()
+             + QPoint(twipsToPixels(LeftTwips), twipsToPixels(TopTwips)));
 
     Form_Load();
 }
@@ -125,8 +126,9 @@ void DSTDetails::Command1_Click()
 void DSTDetails::Command2_Click()
 {
     if (clocks.AutoDst) {
-        showWarning(this, QStringLiteral(
-                                  "Automatic DST is set for Vintora. These changes will have no effect."));
+        showWarning(
+            this,
+            QStringLiteral("Automatic DST is set for Vintora. These changes will have no effect."));
         reject();
         return;
     }
@@ -149,7 +151,8 @@ bool DSTDetails::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label3 && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && Label3->rect().contains(mouse->position().toPoint()))
+        if (mouse->button() == Qt::LeftButton
+            && Label3->rect().contains(mouse->position().toPoint()))
             Label3_Click();
         return false;
     }
@@ -174,6 +177,5 @@ bool DSTDetails::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
-
 
 } // namespace vintora

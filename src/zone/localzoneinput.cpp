@@ -37,7 +37,9 @@ double readFieldNumber(const QString &text)
             continue;
         blanksOut.push_back(c.unicode() < 128 ? char(c.unicode()) : '?');
     }
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isDigit = [](char c) {
+        return c >= '0' && c <= '9';
+    };
 
     // The longest start of the text that spells a number.
     std::string number;
@@ -84,10 +86,9 @@ std::variant<ManualZone, FieldRefusal> readManualZone(const QString &utcOffsetTe
     const double offset = readFieldNumber(utcOffsetText);
     const auto bias = toInt32(readFieldNumber(dstChangeText));
     if (!bias)
-        return FieldRefusal {DstChangeField,
-                             QStringLiteral("The DST Change must be from %1 to %2 minutes.")
-                                 .arg(Min32)
-                                 .arg(Max32)};
+        return FieldRefusal {
+            DstChangeField,
+            QStringLiteral("The DST Change must be from %1 to %2 minutes.").arg(Min32).arg(Max32)};
 
     ClockTable t;
     t.UtcOffset[0] = Variant(offset);

@@ -200,7 +200,9 @@ std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
     const bool negative = daylight->state.gmtoff < standard->state.gmtoff;
     if (negative)
         std::swap(standard, daylight);
-    const auto isDaylight = [negative](const ZoneState &s) { return s.isdst != negative; };
+    const auto isDaylight = [negative](const ZoneState &s) {
+        return s.isdst != negative;
+    };
 
     // Each time's offset rounds by itself, so either time's clock is at its nearest minute.
     r.Bias = -minutes(standard->state.gmtoff);
@@ -235,8 +237,9 @@ SystemZoneCell systemZoneCell(const TimeZoneInformation &tzi, std::uint32_t resu
 {
     // Negating the most negative 32-bit value would overflow; no zone comes near it.
     const auto negate = [](std::int32_t v) {
-        return v == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
-                                                             : -v;
+        return v == std::numeric_limits<std::int32_t>::min()
+                   ? std::numeric_limits<std::int32_t>::max()
+                   : -v;
     };
     return {negate(tzi.Bias), negate(tzi.DaylightBias), result == TIME_ZONE_ID_DAYLIGHT};
 }

@@ -371,7 +371,9 @@ void TestForm1::busyTickChangesNothing()
     ClockTable clocks;
     Form1 w(clocks, dir.path());
     DateValue ahead = 0;
-    w.SystemClock = [&ahead] { return nowLocal() + ahead; };
+    w.SystemClock = [&ahead] {
+        return nowLocal() + ahead;
+    };
     w.Timer_Timer();
     const auto times = w.ClockTime;
     const QString text = ui(w).HomeDigitalTime[3]->text();
@@ -399,7 +401,9 @@ void TestForm1::newMinuteRepaintsTextsInside()
     Form1 w(clocks, dir_.path());
     ui(w).Timer.stop();
     DateParts at {2026, 12, 19, 10, 59, 58};
-    w.SystemClock = [&at] { return *dateSerial(at); };
+    w.SystemClock = [&at] {
+        return *dateSerial(at);
+    };
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Timer_Timer();

@@ -131,10 +131,9 @@ void TestIniText::typedValuesAreNotDecoded()
     QVERIFY2(store.save({{keys::Top, "0"}, {keys::Left, "15"}}, &error), qPrintable(error));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(),
-             QByteArray("[Start]\nTop=0\nLeft=15\nOn Top=True\nLocation 2=@Invalid()\n"
-                        "Large=a, @Variant(\\0\\0\\0\\x2)\n"
-                        "Kept=@Variant(\\0\\0\\0\\x7f\\xff\\xff\\xff\\xff)\n"));
+    QCOMPARE(f.readAll(), QByteArray("[Start]\nTop=0\nLeft=15\nOn Top=True\nLocation 2=@Invalid()\n"
+                                     "Large=a, @Variant(\\0\\0\\0\\x2)\n"
+                                     "Kept=@Variant(\\0\\0\\0\\x7f\\xff\\xff\\xff\\xff)\n"));
 }
 
 void TestIniText::ownKeysRewrittenRestKept_data()
@@ -211,12 +210,14 @@ void TestIniText::escapedTextsReadBack_data()
     QTest::addRow("semicolon, equals") << QString("a;b=c") << QByteArray("\"a;b=c\"");
     QTest::addRow("blanks at the ends") << QString(" x ") << QByteArray("\" x \"");
     QTest::addRow("quote, backslash") << QString("a\"b\\c") << QByteArray("a\\\"b\\\\c");
-    QTest::addRow("controls") << QString("t\tn\n\x01" "f") << QByteArray("t\\tn\\n\\x1\\x66");
+    QTest::addRow("controls") << QString("t\tn\n\x01"
+                                         "f")
+                              << QByteArray("t\\tn\\n\\x1\\x66");
     QTest::addRow("NUL before a digit") << QString(QChar(0)) + "1" << QByteArray("\\0\\x31");
     QTest::addRow("byte-order mark after an escape")
         << QString("\v") + QChar(0xfeff) + "a" << QByteArray("\\v\\xfeff\\x61");
-    QTest::addRow("lone surrogates") << QString(QChar(0xdb6d)) + "2" + QChar(0xdc00)
-                                     << QByteArray("\\xdb6d\\x32\\xdc00");
+    QTest::addRow("lone surrogates")
+        << QString(QChar(0xdb6d)) + "2" + QChar(0xdc00) << QByteArray("\\xdb6d\\x32\\xdc00");
     QTest::addRow("leading @") << QString("@Variant(x)") << QByteArray("@@Variant(x)");
     QTest::addRow("beyond the BMP") << QString::fromUtf8("\xf0\x9f\x95\x90 \xc3\xa9")
                                     << QByteArray("\xf0\x9f\x95\x90 \xc3\xa9");

@@ -22,7 +22,9 @@ QString installedFile(int size)
 
 QImage at(const QIcon &icon, int size)
 {
-    return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return icon.pixmap(QSize(size, size))
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -49,7 +51,8 @@ void TestProgramIcon::withoutThemeTheInstalledFiles()
 {
     QFETCH(int, size);
     QIcon::setThemeSearchPaths({themes_.path()}); // no theme holds it
-    const QImage file = QImage(installedFile(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage file =
+        QImage(installedFile(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(file.size(), QSize(size, size));
     const QIcon icon = programIcon();
     QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(icon.name()));

@@ -52,11 +52,10 @@ constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
                                   "\"Washington, D.C.\",-300,60\r\n";
 
 // The keys in the order shutdown writes them: the sixteen, then Auto DST for Locations.
-const QStringList WriteOrder = {"Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset",
-                                "Location 1", "DST 1",  "Location 2", "DST 2",
-                                "Location 3", "DST 3",  "Location 4", "DST 4",
-                                "Large",      "On Top", "Top",        "Left",
-                                "Auto DST Locations"};
+const QStringList WriteOrder = {
+    "Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset", "Location 1",        "DST 1",
+    "Location 2", "DST 2",  "Location 3", "DST 3",      "Location 4",        "DST 4",
+    "Large",      "On Top", "Top",        "Left",       "Auto DST Locations"};
 
 double num(const Variant &v)
 {
@@ -153,12 +152,11 @@ void runChild(const QString &testCase, QProcessEnvironment env, const QStringLis
     // What failed in the child, and where.
     const qsizetype fail = out.indexOf("FAIL!");
     const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(why));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(why));
     const QString tag = testCase.section(':', 1);
-    QVERIFY2(out.contains("PASS   : TestSettings::" + testCase.section(':', 0, 0) + '(' + tag
-                          + ')'),
-             qPrintable(why));
+    QVERIFY2(
+        out.contains("PASS   : TestSettings::" + testCase.section(':', 0, 0) + '(' + tag + ')'),
+        qPrintable(why));
 }
 
 bool inChild()
@@ -242,7 +240,7 @@ void TestSettings::initTestCase()
     // The child that runs as another user has no libfaketime (below), and reads no time.
     if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
         return;
-    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1)); // libfaketime is in force
+    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1));                 // libfaketime is in force
     QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), -150 * 60); // daylight time now
 }
 
@@ -461,17 +459,17 @@ void TestSettings::startPlaceOnScreens_data()
     QTest::addColumn<QList<QRect>>("screens");
     QTest::addColumn<QPoint>("place");
     const QPoint centre(11650, 5400);
-    QTest::addRow("on the second monitor") << QPoint(30000, 1500) << QList {primary, right}
-                                           << QPoint(30000, 1500);
+    QTest::addRow("on the second monitor")
+        << QPoint(30000, 1500) << QList {primary, right} << QPoint(30000, 1500);
     QTest::addRow("second monitor gone") << QPoint(30000, 1500) << QList {primary} << centre;
     QTest::addRow("across both") << QPoint(26000, 1500) << QList {primary, right}
                                  << QPoint(26000, 1500);
-    QTest::addRow("one twip shown") << QPoint(28799, 1500) << QList {primary}
-                                    << QPoint(28799, 1500);
+    QTest::addRow("one twip shown")
+        << QPoint(28799, 1500) << QList {primary} << QPoint(28799, 1500);
     QTest::addRow("just past the edge") << QPoint(28800, 1500) << QList {primary} << centre;
     QTest::addRow("above the screens") << QPoint(3000, -5400) << QList {primary, right} << centre;
-    QTest::addRow("left 0 on the primary") << QPoint(0, 1500) << QList {primary, right}
-                                           << QPoint(11650, 1500);
+    QTest::addRow("left 0 on the primary")
+        << QPoint(0, 1500) << QList {primary, right} << QPoint(11650, 1500);
     QTest::addRow("no screens") << QPoint(30000, 1500) << QList<QRect>() << QPoint(30000, 1500);
 }
 
@@ -480,9 +478,9 @@ void TestSettings::startPlaceOnScreens()
     QFETCH(QPoint, stored);
     QFETCH(QList<QRect>, screens);
     QFETCH(QPoint, place);
-    QCOMPARE(startPlace(stored.y(), stored.x(), QSize(5500, 5400), QRect(0, 0, 28800, 16200),
-                        screens),
-             place);
+    QCOMPARE(
+        startPlace(stored.y(), stored.x(), QSize(5500, 5400), QRect(0, 0, 28800, 16200), screens),
+        place);
 }
 
 void TestSettings::firstRunOnTwoScreens_data()
@@ -493,8 +491,8 @@ void TestSettings::firstRunOnTwoScreens_data()
         << QRect(1280, 0, 1920, 1080) << QRect(0, 0, 1280, 1024);
     QTest::addRow("primary below the other")
         << QRect(0, 1024, 1920, 1080) << QRect(0, 0, 1280, 1024);
-    QTest::addRow("primary right and lower") << QRect(1280, 300, 1600, 900)
-                                             << QRect(0, 0, 1280, 1024);
+    QTest::addRow("primary right and lower")
+        << QRect(1280, 300, 1600, 900) << QRect(0, 0, 1280, 1024);
 }
 
 void TestSettings::firstRunOnTwoScreens()
@@ -947,13 +945,17 @@ void TestSettings::linkedFileStaysALink_data()
     // What ZELQ.conf links to; the file itself is dotfiles/zelq/ZELQ.conf.
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("via"); // a link between the two, or none
-    QTest::addColumn<bool>("made"); // false: linked before the file was first written
-    QTest::addRow("absolute") << "@/dotfiles/zelq/ZELQ.conf" << "" << true;
-    QTest::addRow("relative") << "../../dotfiles/zelq/ZELQ.conf" << "" << true;
-    QTest::addRow("link to a link") << "@/dotfiles/current.conf" << "zelq/ZELQ.conf" << true;
-    QTest::addRow("to a file not made yet") << "../../dotfiles/zelq/ZELQ.conf" << "" << false;
-    QTest::addRow("via a link, to a file not made yet")
-        << "@/dotfiles/current.conf" << "zelq/ZELQ.conf" << false;
+    QTest::addColumn<bool>("made");   // false: linked before the file was first written
+    QTest::addRow("absolute") << "@/dotfiles/zelq/ZELQ.conf"
+                              << "" << true;
+    QTest::addRow("relative") << "../../dotfiles/zelq/ZELQ.conf"
+                              << "" << true;
+    QTest::addRow("link to a link") << "@/dotfiles/current.conf"
+                                    << "zelq/ZELQ.conf" << true;
+    QTest::addRow("to a file not made yet") << "../../dotfiles/zelq/ZELQ.conf"
+                                            << "" << false;
+    QTest::addRow("via a link, to a file not made yet") << "@/dotfiles/current.conf"
+                                                        << "zelq/ZELQ.conf" << false;
 }
 
 void TestSettings::linkedFileStaysALink()
@@ -972,8 +974,8 @@ void TestSettings::linkedFileStaysALink()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Start]\nLocation 1=Kathmandu\nOn Top=True\n");
     }
-    const auto cleanup =
-        qScopeGuard([this] { QDir(dir_.filePath("dotfiles")).removeRecursively(); });
+    const auto cleanup = qScopeGuard(
+        [this] { QDir(dir_.filePath("dotfiles")).removeRecursively(); });
     if (!via.isEmpty())
         QCOMPARE(::symlink(QFile::encodeName(via).constData(),
                            QFile::encodeName(dir_.filePath("dotfiles/current.conf")).constData()),
@@ -1006,8 +1008,8 @@ void TestSettings::linkedFileStaysALink()
     QCOMPARE(stored.text(keys::location(1)), QString("Washington, D.C."));
     QCOMPARE(stored.flag(keys::OnTop), made);
     // Nothing left beside either.
-    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                    | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(QFileInfo(file).path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList {"ZELQ.conf"});
     QCOMPARE(QDir(QFileInfo(confPath()).path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

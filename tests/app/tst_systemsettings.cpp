@@ -31,7 +31,10 @@ private slots:
 private:
     QTemporaryDir dir_;
     QString user() const { return dir_.filePath("home/ZELQ/ZELQ.conf"); }
-    QString system(int n) const { return dir_.filePath(QStringLiteral("sys%1/ZELQ/ZELQ.conf").arg(n)); }
+    QString system(int n) const
+    {
+        return dir_.filePath(QStringLiteral("sys%1/ZELQ/ZELQ.conf").arg(n));
+    }
 };
 
 void TestSystemSettings::init()
@@ -49,7 +52,8 @@ void TestSystemSettings::paths_data()
     QTest::newRow("unset") << QByteArray("-") << etc;
     QTest::newRow("empty") << QByteArray("") << etc;
     QTest::newRow("two, in order")
-        << QByteArray("/opt/x/:/etc/xdg") << QStringList {"/opt/x/ZELQ/ZELQ.conf", "/etc/xdg/ZELQ/ZELQ.conf"};
+        << QByteArray("/opt/x/:/etc/xdg")
+        << QStringList {"/opt/x/ZELQ/ZELQ.conf", "/etc/xdg/ZELQ/ZELQ.conf"};
     QTest::newRow("relative and empty entries are skipped")
         << QByteArray("conf::/b//c") << QStringList {"/b/c/ZELQ/ZELQ.conf"};
 }
@@ -77,7 +81,8 @@ void TestSystemSettings::userFileFirstThenSystemInOrder()
     QVERIFY(writeFile(user(), userText));
     QVERIFY(writeFile(system(1), first));
     QVERIFY(writeFile(system(2), second));
-    SettingsStore store = SettingsStore::load(user(), {system(1), dir_.filePath("none/ZELQ.conf"), system(2)});
+    SettingsStore store = SettingsStore::load(
+        user(), {system(1), dir_.filePath("none/ZELQ.conf"), system(2)});
     QCOMPARE(store.state(), SettingsStore::State::Loaded);
     QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
     QCOMPARE(store.text(keys::location(1)), QString("Kathmandu"));

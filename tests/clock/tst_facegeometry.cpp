@@ -11,7 +11,10 @@ namespace {
 
 constexpr double Eps = 0.01;
 
-bool near(double a, double b, double eps = Eps) { return std::fabs(a - b) <= eps; }
+bool near(double a, double b, double eps = Eps)
+{
+    return std::fabs(a - b) <= eps;
+}
 
 // "x = 548.02, expected 548 within 0.01" when a figure is off, so a failure shows both.
 QString offBy(const char *what, double actual, double expected, double eps = Eps)
@@ -42,7 +45,10 @@ double clockwiseAngle(double c, double x, double y)
     return deg < 0 ? deg + 360.0 : deg;
 }
 
-double length(double c, double x, double y) { return std::hypot(x - c, y - c); }
+double length(double c, double x, double y)
+{
+    return std::hypot(x - c, y - c);
+}
 
 } // namespace
 

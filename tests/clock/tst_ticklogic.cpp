@@ -91,7 +91,8 @@ void TestTickLogic::dstBoxRule_data()
     QTest::addRow("local on DST, checked") << true << 1 << 60 << "2026-07-01 14:05:00";
     QTest::addRow("local on DST, greyed") << true << 2 << 60 << "2026-07-01 14:05:00";
     QTest::addRow("local off DST, checked") << false << 1 << 120 << "2026-07-01 16:05:00";
-    QTest::addRow("bias reaching before year 100 ignored") << true << 0 << 2147483647 << "2026-07-01 14:05:00";
+    QTest::addRow("bias reaching before year 100 ignored")
+        << true << 0 << 2147483647 << "2026-07-01 14:05:00";
 }
 
 void TestTickLogic::dstBoxRule()
@@ -171,9 +172,12 @@ void TestTickLogic::digitalText_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("en_GB") << "en_GB" << "31/12/1999 14:05";
-    QTest::addRow("en_US") << "en_US" << "12/31/99 14:05";
-    QTest::addRow("de_DE") << "de_DE" << "31.12.99 14:05";
+    QTest::addRow("en_GB") << "en_GB"
+                           << "31/12/1999 14:05";
+    QTest::addRow("en_US") << "en_US"
+                           << "12/31/99 14:05";
+    QTest::addRow("de_DE") << "de_DE"
+                           << "31.12.99 14:05";
 }
 
 void TestTickLogic::digitalText()

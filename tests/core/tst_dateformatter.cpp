@@ -31,8 +31,8 @@ void TestDateFormatter::everyDateAsTheLocaleWritesIt()
     // Dates that share a day and month a year apart, or a day a month apart; five cells
     // that straddle a midnight; more dates in turn than the formatter keeps, and back.
     const QList<QDate> dates = {
-        {2026, 3, 1},  {2025, 3, 1},  {2026, 3, 1},  {2026, 4, 1},  {2026, 2, 28},
-        {2026, 3, 1},  {2026, 3, 2},  {2026, 2, 28}, {2026, 3, 1},  {2026, 3, 1},
+        {2026, 3, 1},  {2025, 3, 1},  {2026, 3, 1},   {2026, 4, 1}, {2026, 2, 28},
+        {2026, 3, 1},  {2026, 3, 2},  {2026, 2, 28},  {2026, 3, 1}, {2026, 3, 1},
         {2024, 2, 29}, {2028, 2, 29}, {2026, 12, 31}, {2027, 1, 1}, {2026, 1, 1},
         {2025, 3, 1},  {2026, 3, 1},  {1999, 12, 31}, {2000, 1, 1}, {2026, 4, 1},
     };

@@ -83,9 +83,9 @@ void getProperties(SmsConn conn, SmPointer)
 Status newClient(SmsConn, SmPointer, unsigned long *mask, SmsCallbacks *cb, char **)
 {
     *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask
-          | SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask
-          | SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask
-          | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
+            | SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask
+            | SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask
+            | SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
     cb->register_client.callback = registerClient;
     cb->interact_request.callback = interactRequest;
     cb->interact_done.callback = interactDone;

@@ -33,7 +33,7 @@ constexpr qint64 DefaultInstant = 1782891905; // 2026-07-01 07:45:05 UTC
 constexpr const char *DataFile = "Kolkata,330,0\r\n";
 constexpr int LocationMinutes = 330;
 constexpr int OuterWidth = 367, OuterHeight = 360; // 5500 x 5400 twips
-constexpr int FacePixels = 73; // 1095 twips
+constexpr int FacePixels = 73;                     // 1095 twips
 constexpr double FaceTwips = 1095;
 
 constexpr QRgb Grey = qRgb(192, 192, 192);
@@ -126,7 +126,7 @@ FaceCheck checkFace(const QImage &screen, QPoint topLeft, QRgb background, QTime
             for (int dy = -1; dy <= 1 && !ink; ++dy)
                 for (int dx = -1; dx <= 1 && !ink; ++dx)
                     ink = screen.pixel(topLeft.x() + int(p.x()) + dx, topLeft.y() + int(p.y()) + dy)
-                        == Black;
+                          == Black;
             result.missingInk += !ink;
         }
     }
@@ -235,9 +235,10 @@ void TestEndToEnd::initTestCase()
         qWarning().noquote() << "windows on the display:"
                              << x_.run("xwininfo", {"-root", "-tree"}).value_or("none") << "\n"
                              << x_.report();
-    QVERIFY2(window, qPrintable(QString("no window named Vintora mapped within 20 s; the program %1: %2")
-                                    .arg(program_->state() == QProcess::Running ? "runs" : "ended")
-                                    .arg(QString::fromLocal8Bit(program_->readAllStandardError()))));
+    QVERIFY2(window,
+             qPrintable(QString("no window named Vintora mapped within 20 s; the program %1: %2")
+                            .arg(program_->state() == QProcess::Running ? "runs" : "ended")
+                            .arg(QString::fromLocal8Bit(program_->readAllStandardError()))));
     window_ = *window;
 
     // The window takes its final size once the frame is known; wait for it to settle.
@@ -286,7 +287,8 @@ void TestEndToEnd::windowHasCaptionAndOuterSize()
     QVERIFY(*frame != window_);
     const auto outer = x_.geometry(*frame);
     QVERIFY(outer);
-    QVERIFY2(std::abs(outer->width() - OuterWidth) <= 1 && std::abs(outer->height() - OuterHeight) <= 1,
+    QVERIFY2(std::abs(outer->width() - OuterWidth) <= 1
+                 && std::abs(outer->height() - OuterHeight) <= 1,
              qPrintable(QString("outer size %1 x %2").arg(outer->width()).arg(outer->height())));
     QVERIFY(outer->contains(client_));
 
@@ -317,7 +319,7 @@ void TestEndToEnd::clientAreaShowsEveryControl()
     // free, and enough ink for its text, frame or box.
     struct Control {
         QString name;
-        QRect rect; // twips
+        QRect rect;   // twips
         QPoint probe; // pixels inside the control; (-1, -1) for none
         QRgb colour;
         int minInk; // pixels that are neither the window's grey nor its own colour
@@ -326,15 +328,19 @@ void TestEndToEnd::clientAreaShowsEveryControl()
     for (int i = 0; i < 5; ++i) {
         const Cell &c = Cells[i];
         const QString cell = QString("cell %1 ").arg(i);
-        controls.push_back({cell + "face", QRect(c.face, QSize(1095, 1095)), {1, 1}, CellColour[i], 40});
+        controls.push_back(
+            {cell + "face", QRect(c.face, QSize(1095, 1095)), {1, 1}, CellColour[i], 40});
         // Cell 1 keeps the default text-box background, white.
-        controls.push_back({cell + "time", QRect(c.digital, QSize(1575, 285)), {3, 9},
-                            i == 1 ? White : CellColour[i], 40});
+        controls.push_back({cell + "time",
+                            QRect(c.digital, QSize(1575, 285)),
+                            {3, 9},
+                            i == 1 ? White : CellColour[i],
+                            40});
         controls.push_back({cell + "DST label", QRect(c.label, QSize(855, 255)), {3, 8}, Grey, 10});
         controls.push_back({cell + "DST box", QRect(c.dst, QSize(255, 255)), {8, 8}, White, 10});
         if (i > 0)
-            controls.push_back({cell + "picker", QRect(c.picker, QSize(1575, 315)), {75, 10},
-                                CellColour[i], 30});
+            controls.push_back(
+                {cell + "picker", QRect(c.picker, QSize(1575, 315)), {75, 10}, CellColour[i], 30});
     }
     controls.push_back({"Local  Time title", QRect(2040, 960, 1335, 255), {-1, -1}, Grey, 40});
     controls.push_back({"Edit Data File", QRect(2160, 0, 1095, 375), {-1, -1}, Grey, 30});
@@ -343,8 +349,8 @@ void TestEndToEnd::clientAreaShowsEveryControl()
 
     bool failed = false;
     for (const Control &c : controls) {
-        const QRect r = twipsRect(c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height())
-                            .translated(*origin);
+        const QRect r =
+            twipsRect(c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height()).translated(*origin);
         if (!client_.contains(r)) {
             qWarning() << c.name << "lies outside the client area" << r << client_;
             failed = true;
@@ -442,7 +448,8 @@ void TestEndToEnd::idleWakesOnceASecond()
     QVERIFY(after);
     const double seconds = span.elapsed() / 1000.0;
     const double perSecond = double(*after - *before) / seconds;
-    QVERIFY2(perSecond < 2.0, qPrintable(QString("%1 wake-ups in %2 s").arg(*after - *before).arg(seconds)));
+    QVERIFY2(perSecond < 2.0,
+             qPrintable(QString("%1 wake-ups in %2 s").arg(*after - *before).arg(seconds)));
 }
 
 void TestEndToEnd::menuShortcutInPickerText()
@@ -451,14 +458,14 @@ void TestEndToEnd::menuShortcutInPickerText()
     // line) must not take the menu's shortcut while a picker has the focus.
     const auto origin = layoutOrigin(grab());
     QVERIFY(origin);
-    const QPoint text
-        = *origin + twipsRect(Cells[1].picker.x(), 0, 1575, 315).center() - QPoint(20, 0);
+    const QPoint text = *origin + twipsRect(Cells[1].picker.x(), 0, 1575, 315).center()
+                        - QPoint(20, 0);
     // The window has the focus first: the key then follows the click in the X server's
     // one queue of input, and reaches the picker that the click focused.
     QVERIFY(x_.activate(window_));
-    QVERIFY(x_.run("xdotool",
-        { "mousemove", QString::number(text.x()), QString::number(text.y()), "click", "1" }));
-    QVERIFY(x_.run("xdotool", { "key", "ctrl+e" }));
+    QVERIFY(x_.run("xdotool", {"mousemove", QString::number(text.x()), QString::number(text.y()),
+                               "click", "1"}));
+    QVERIFY(x_.run("xdotool", {"key", "ctrl+e"}));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editorLog_), 5000);
     QFile log(editorLog_);
     QVERIFY(log.open(QIODevice::ReadOnly));

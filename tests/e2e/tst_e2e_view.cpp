@@ -38,8 +38,8 @@ char processState(qint64 pid)
 // What every run writes: the program's own keys, each once.
 bool holdsEveryKey(const QByteArray &conf)
 {
-    QStringList keys = {"Auto DST", "DST 0", "DST 0 Bias", "UTC Offset", "Large", "On Top",
-                        "Top", "Left"};
+    QStringList keys = {"Auto DST", "DST 0",  "DST 0 Bias", "UTC Offset",
+                        "Large",    "On Top", "Top",        "Left"};
     for (int n = 1; n <= 4; ++n)
         keys << QString("Location %1").arg(n) << QString("DST %1").arg(n);
     for (const QString &k : keys)
@@ -256,13 +256,17 @@ void TestEndToEndView::signalEndsAsCloseBox_data()
         const char *name;
     } signals_[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
     for (const auto &s : signals_) {
-        QTest::addRow("%s, first run", s.name) << s.number << "" << "" << true;
-        QTest::addRow("%s", s.name) << s.number << "" << "" << false;
+        QTest::addRow("%s, first run", s.name) << s.number << ""
+                                               << "" << true;
+        QTest::addRow("%s", s.name) << s.number << ""
+                                    << "" << false;
     }
-    QTest::addRow("SIGTERM, zone dialog open")
-        << SIGTERM << "ctrl+l" << "Dorvik Local Time Details" << false;
-    QTest::addRow("SIGHUP, About open") << SIGHUP << "alt+h a" << "About Vintora" << false;
-    QTest::addRow("SIGINT, question open") << SIGINT << "ctrl+d" << "Vintora" << false;
+    QTest::addRow("SIGTERM, zone dialog open") << SIGTERM << "ctrl+l"
+                                               << "Dorvik Local Time Details" << false;
+    QTest::addRow("SIGHUP, About open") << SIGHUP << "alt+h a"
+                                        << "About Vintora" << false;
+    QTest::addRow("SIGINT, question open") << SIGINT << "ctrl+d"
+                                           << "Vintora" << false;
 }
 
 void TestEndToEndView::signalEndsAsCloseBox()

@@ -460,13 +460,16 @@ void TestFaults::helpFileFaults_data()
     // Qt's layout doubles its time with each table in a table, and overflows its stack
     // on deep nesting: such a page never reaches it.
     QTest::addRow("tables nested 3000 deep")
-        << "tables 3000" << "is nested too deeply to be shown (tables 3000 deep; at most 8)";
+        << "tables 3000"
+        << "is nested too deeply to be shown (tables 3000 deep; at most 8)";
     QTest::addRow("tables nested 20 deep")
-        << "tables 20" << "is nested too deeply to be shown (tables 20 deep; at most 8)";
+        << "tables 20"
+        << "is nested too deeply to be shown (tables 20 deep; at most 8)";
     QTest::addRow("lists nested 10000 deep")
         << "lists 10000"
         << "is nested too deeply to be shown (lists, tables and blocks 10000 deep; at most 64)";
-    QTest::addRow("2 MB of text") << "text" << "is too large (2097152 bytes)";
+    QTest::addRow("2 MB of text") << "text"
+                                  << "is too large (2097152 bytes)";
 }
 
 void TestFaults::helpFileFaults()
@@ -556,17 +559,18 @@ void TestFaults::helpReadsOnlyItsFolder()
     QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo.png").constData(), 0600), 0);
     QVERIFY(writeFile(folder + "/page2.html",
                       "<html><body><p>The second page.</p><a name=\"part\"></a></body></html>"));
-    QVERIFY(writeFile(folder + "/deep.html",
-                      "<html><body>" + QByteArray("<table><tr><td>").repeated(40) + "x"
-                          + "</body></html>"));
-    QVERIFY(writeFile(folder + "/zelq.HLP",
-                      "<html><body><h1>Help</h1>"
-                      "<img src=\"/dev/zero\"><img src=\"file:///dev/zero\"><img src=\"fifo.png\">"
-                      "<img src=\"../outside.png\"><img src=\"link.png\"><img src=\"inside.png\">"
-                      "<p><a href=\"file:///dev/zero\">zero</a> <a href=\"file:///etc/passwd\">"
-                      "passwd</a> <a href=\"ftp://example.org/x\">ftp</a> <a "
-                      "href=\"https://example.org/help?a=1\">web</a> <a href=\"deep.html\">deep</a> "
-                      "<a href=\"page2.html#part\">second</a></p></body></html>"));
+    QVERIFY(writeFile(folder + "/deep.html", "<html><body>"
+                                                 + QByteArray("<table><tr><td>").repeated(40) + "x"
+                                                 + "</body></html>"));
+    QVERIFY(
+        writeFile(folder + "/zelq.HLP",
+                  "<html><body><h1>Help</h1>"
+                  "<img src=\"/dev/zero\"><img src=\"file:///dev/zero\"><img src=\"fifo.png\">"
+                  "<img src=\"../outside.png\"><img src=\"link.png\"><img src=\"inside.png\">"
+                  "<p><a href=\"file:///dev/zero\">zero</a> <a href=\"file:///etc/passwd\">"
+                  "passwd</a> <a href=\"ftp://example.org/x\">ftp</a> <a "
+                  "href=\"https://example.org/help?a=1\">web</a> <a href=\"deep.html\">deep</a> "
+                  "<a href=\"page2.html#part\">second</a></p></body></html>"));
     UrlCatcher desktop;
     QDesktopServices::setUrlHandler("https", &desktop, "open");
     const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
@@ -587,8 +591,8 @@ void TestFaults::helpReadsOnlyItsFolder()
             return QImage::fromData(v.toByteArray());
         return v.typeId() == QMetaType::QImage ? v.value<QImage>() : v.value<QPixmap>().toImage();
     };
-    for (const char *refused : {"/dev/zero", "file:///dev/zero", "fifo.png", "../outside.png",
-                                "link.png"})
+    for (const char *refused :
+         {"/dev/zero", "file:///dev/zero", "fifo.png", "../outside.png", "link.png"})
         QVERIFY2(pictureOf(refused).isNull(), refused);
     const QImage inside = pictureOf("inside.png");
     QCOMPARE(inside.size(), picture.size());
@@ -778,9 +782,9 @@ void TestFaults::configFolderMissing()
     // settings there.
     QVERIFY(boxes_->texts.isEmpty());
     for (QString made = folder + "/ZELQ"; made != dir_->path(); made = QFileInfo(made).path())
-        QCOMPARE(QFileInfo(made).permissions() & 0x7777,
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-                     | QFile::WriteUser | QFile::ExeUser);
+        QCOMPARE(QFileInfo(made).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner
+                                                             | QFile::ExeOwner | QFile::ReadUser
+                                                             | QFile::WriteUser | QFile::ExeUser);
     QVERIFY(startSection(readFile(conf)).contains("Location 1=Tokyo"));
     auto again = open();
     QCOMPARE(again->settings().state(), SettingsStore::State::Loaded);
@@ -935,8 +939,7 @@ void TestFaults::editedWhileRunning_data()
         << QByteArray("[Start]>[Mine]\nnote=\"kept, as typed\"\n\n[Start]") << "close box";
     QTest::addRow("one of the program's own lines changed, EXIT")
         << QByteArray("Location 1=Kathmandu>Location 1=Delhi") << "EXIT";
-    QTest::addRow("CR LF line ends, File > Exit")
-        << QByteArray("\n>\r\n") << "File > Exit";
+    QTest::addRow("CR LF line ends, File > Exit") << QByteArray("\n>\r\n") << "File > Exit";
     QTest::addRow("the file removed, close box") << QByteArray("*>") << "close box";
 }
 
@@ -1095,7 +1098,7 @@ void TestFaults::staleTemporariesRemoved()
     make("ZELQ.conf.backup", -3600);  // a name a user gives: small letters only
     make("ZELQ.conf.Ab12Cd7", -3600); // not the writer's length
     make("ZELQ.dat.Ab12Cd", -3600);
-    make("ZELQ.conf.Ef56Gh", 3600);   // newer than this run: another program's write
+    make("ZELQ.conf.Ef56Gh", 3600); // newer than this run: another program's write
     make("outside", -3600);
     QVERIFY(QFile::link(folder + "/outside", folder + "/ZELQ.conf.Xy34Zw"));
     QCOMPARE(::link(QFile::encodeName(folder + "/outside").constData(),
@@ -1106,8 +1109,7 @@ void TestFaults::staleTemporariesRemoved()
                                                 | QDir::NoDotAndDotDot);
     if (geteuid() == 0) {
         make("ZELQ.conf.Uv34Wx", -3600);
-        QCOMPARE(::chown(QFile::encodeName(folder + "/ZELQ.conf.Uv34Wx").constData(), 65534,
-                         65534),
+        QCOMPARE(::chown(QFile::encodeName(folder + "/ZELQ.conf.Uv34Wx").constData(), 65534, 65534),
                  0); // another user's
         others << "ZELQ.conf.Uv34Wx";
     }
@@ -1138,8 +1140,8 @@ void TestFaults::secondProgramWaitsForTheLock()
     const QString folder = QFileInfo(confPath()).path();
     const QByteArray before = "[Start]\nOn Top=False\n";
     writeConf(before);
-    const int lock =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int lock = ::open(QFile::encodeName(folder).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(lock >= 0);
     QCOMPARE(::flock(lock, LOCK_EX), 0);
     auto unlock = qScopeGuard([lock] { ::close(lock); });
@@ -1169,7 +1171,8 @@ void TestFaults::secondProgramWaitsForTheLock()
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     const QStringList lines = startSection(readFile(confPath()));
-    QVERIFY2(lines.contains("On Top=True") && lines.contains("Editor=vi ; added while the other wrote"),
+    QVERIFY2(lines.contains("On Top=True")
+                 && lines.contains("Editor=vi ; added while the other wrote"),
              qPrintable(lines.join('|')));
 }
 

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QTest>
 
-
 namespace {
 
 // Both screens are borderless and centred: 518 x 336 pixels (7770 x 5040 twips) and

@@ -148,8 +148,8 @@ void TestCatalogue::startUpAsFirstRun()
 {
     QVERIFY(writeFile(dir_->filePath("ZELQ.dat"), Fixture));
     Form1 w(clocks_, dir_->path());
-    const QStringList sorted { "Adelaide", "Berlin", "Berlin", "Delhi", "Kathmandu", "Nowhere",
-        "paris", "Tokyo" };
+    const QStringList sorted {"Adelaide",  "Berlin",  "Berlin", "Delhi",
+                              "Kathmandu", "Nowhere", "paris",  "Tokyo"};
     QCOMPARE(w.Locations.LocCount, 7);
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(listOf(ui(w).Combo1[k]), sorted);
@@ -283,7 +283,7 @@ void TestCatalogue::duplicatesUseEarlierRecord()
     QComboBox *c = ui(*w).Combo1[0];
     QCOMPARE(c->itemText(1), QString("Berlin"));
     QCOMPARE(c->itemText(2), QString("Berlin"));
-    for (int row : { 2, 1 }) {
+    for (int row : {2, 1}) {
         c->setCurrentIndex(0);
         c->setCurrentIndex(row);
         emit c->activated(row);
@@ -605,10 +605,9 @@ void TestCatalogue::badFiles()
     if (kind == "folder" || kind == "fifo" || kind == "zero" || kind == "large") {
         QVERIFY(makeBadFile(kind, path, 64 * 1024 * 1024 + 1));
     } else if (kind == "binary") {
-        QVERIFY(writeFile(path,
-            QByteArray("\x7f"
-                       "ELF\x02\x01\x01\0\0\0",
-                10)));
+        QVERIFY(writeFile(path, QByteArray("\x7f"
+                                           "ELF\x02\x01\x01\0\0\0",
+                                           10)));
     }
     clocks_.UtcOffset[2] = Variant(600);
     std::unique_ptr<Form1> w;
@@ -690,12 +689,13 @@ void TestCatalogue::longRunOfLineEnds()
         auto w = open(bytes);
         best = qMin(best, time.nsecsElapsed());
         // Mostly blank lines, yet "records" left out: the warning says why, and from where.
-        const bool warned
-            = boxes_->texts.size() == 1
-              && boxes_->texts.takeFirst().contains(
-                  "were left out. A blank line counts as an empty field, so every three make a "
-                  "record: the " + QString::number(lineEnds) + " blank lines from line "
-                  + QString::number(firstBlank) + " on were read as records.");
+        const bool warned =
+            boxes_->texts.size() == 1
+            && boxes_->texts.takeFirst().contains(
+                "were left out. A blank line counts as an empty field, so every three make a "
+                "record: the "
+                + QString::number(lineEnds) + " blank lines from line "
+                + QString::number(firstBlank) + " on were read as records.");
         boxes_->texts.clear();
         return warned && ui(*w).Combo1[0]->count() == MaxLocations;
     };
@@ -706,9 +706,8 @@ void TestCatalogue::longRunOfLineEnds()
         if (largeNs > 128 * smallNs)
             break; // plainly not linear: no need to wait for more runs
     }
-    const QString times = QString("20,000 line ends: %1 us, 320,000: %2 us")
-                              .arg(smallNs / 1000)
-                              .arg(largeNs / 1000);
+    const QString times =
+        QString("20,000 line ends: %1 us, 320,000: %2 us").arg(smallNs / 1000).arg(largeNs / 1000);
     qInfo("%s", qPrintable(times));
     QVERIFY2(largeNs < 64 * smallNs, qPrintable(times));
 }
@@ -724,7 +723,8 @@ void TestCatalogue::editDataFile()
     const QString log = dir_->filePath("args.txt");
     const QString release = dir_->filePath("release"), ended = dir_->filePath("ended");
     const QString editor = dir_->filePath("editor.sh");
-    QVERIFY(writeFile(editor,
+    QVERIFY(writeFile(
+        editor,
         QString("#!/bin/sh\n{ echo $#; for a in \"$@\"; do echo \"$a\"; "
                 "done; } > '%1.part'\nmv '%1.part' '%1'\n"
                 "for i in $(seq 2400); do [ -e '%2' ] && break; sleep 0.05; done\n: > '%3'\n")

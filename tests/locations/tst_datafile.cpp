@@ -85,52 +85,51 @@ void TestDataFile::parse_data()
     const QList<int> none;
     QTest::addRow("three records, CR LF")
         << QByteArray("Paris,60,60\r\nTokyo,540,0\r\nDelhi,330,0\r\n")
-        << QStringList { "Paris|60|60", "Tokyo|540|0", "Delhi|330|0" } << 0 << none;
+        << QStringList {"Paris|60|60", "Tokyo|540|0", "Delhi|330|0"} << 0 << none;
     QTest::addRow("LF alone") << QByteArray("Paris,60,60\nTokyo,540,0\n")
-                              << QStringList { "Paris|60|60", "Tokyo|540|0" } << 0 << none;
+                              << QStringList {"Paris|60|60", "Tokyo|540|0"} << 0 << none;
     QTest::addRow("CR alone") << QByteArray("Paris,60,60\rTokyo,540,0\r")
-                              << QStringList { "Paris|60|60", "Tokyo|540|0" } << 0 << none;
+                              << QStringList {"Paris|60|60", "Tokyo|540|0"} << 0 << none;
     QTest::addRow("mixed line ends, none at the end")
         << QByteArray("Paris,60,60\rTokyo,540,0\r\nDelhi,330,0\nLima,-300,0")
-        << QStringList { "Paris|60|60", "Tokyo|540|0", "Delhi|330|0", "Lima|-300|0" } << 0 << none;
+        << QStringList {"Paris|60|60", "Tokyo|540|0", "Delhi|330|0", "Lima|-300|0"} << 0 << none;
     QTest::addRow("quoted name with a comma")
         << QByteArray("\"Washington, D.C.\",-300,60\r\n")
-        << QStringList { "Washington, D.C.|-300|60" } << 0 << none;
+        << QStringList {"Washington, D.C.|-300|60"} << 0 << none;
     QTest::addRow("text after a closing quote is dropped")
-        << QByteArray("\"Paris\" centre,60,60\r\n") << QStringList { "Paris|60|60" } << 0 << none;
+        << QByteArray("\"Paris\" centre,60,60\r\n") << QStringList {"Paris|60|60"} << 0 << none;
     QTest::addRow("record over three lines")
         << QByteArray("Kathmandu\r\n345\r\n0\r\nDelhi,330,0\r\n")
-        << QStringList { "Kathmandu|345|0", "Delhi|330|0" } << 0 << none;
+        << QStringList {"Kathmandu|345|0", "Delhi|330|0"} << 0 << none;
     QTest::addRow("blanks around fields") << QByteArray("  Cape Town  ,  120 ,\t0  \r\n")
-                                          << QStringList { "Cape Town|120|0" } << 0 << none;
+                                          << QStringList {"Cape Town|120|0"} << 0 << none;
     QTest::addRow("empty fields") << QByteArray("Nowhere,,60\r\n,0,\r\n")
-                                  << QStringList { "Nowhere||60", "|0|" } << 0 << none;
+                                  << QStringList {"Nowhere||60", "|0|"} << 0 << none;
     QTest::addRow("empty file") << QByteArray() << QStringList {} << 0 << none;
     QTest::addRow("only blank lines") << QByteArray("\r\n  \r\n\n") << QStringList {} << 0 << none;
     QTest::addRow("duplicates keep file order")
         << QByteArray("Berlin,60,60\r\nBerlin,120,0\r\n")
-        << QStringList { "Berlin|60|60", "Berlin|120|0" } << 0 << none;
+        << QStringList {"Berlin|60|60", "Berlin|120|0"} << 0 << none;
     QTest::addRow("trailing blank lines and blanks")
-        << QByteArray("Paris,60,60\r\n\r\n   \r\n\t\r\n") << QStringList { "Paris|60|60" } << 0
+        << QByteArray("Paris,60,60\r\n\r\n   \r\n\t\r\n") << QStringList {"Paris|60|60"} << 0
         << none;
     QTest::addRow("incomplete last record: offset only")
-        << QByteArray("Paris,60,60\r\nTokyo,540") << QStringList { "Paris|60|60", "Tokyo|540|" }
-        << 2 << none;
+        << QByteArray("Paris,60,60\r\nTokyo,540") << QStringList {"Paris|60|60", "Tokyo|540|"} << 2
+        << none;
     QTest::addRow("incomplete last record: name only")
-        << QByteArray("Paris,60,60\r\nLima\r\n") << QStringList { "Paris|60|60", "Lima||" } << 2
+        << QByteArray("Paris,60,60\r\nLima\r\n") << QStringList {"Paris|60|60", "Lima||"} << 2
         << none;
     // A line end separates fields like a comma: a blank line inside the file is an empty
     // field, and the warning then points at what follows.
     QTest::addRow("blank line before the end is a field")
-        << QByteArray("Paris,60,60\r\n\r\nLima\r\n") << QStringList { "Paris|60|60", "|'Lima'|" }
-        << 2 << QList<int> { 3 };
+        << QByteArray("Paris,60,60\r\n\r\nLima\r\n") << QStringList {"Paris|60|60", "|'Lima'|"} << 2
+        << QList<int> {3};
     QTest::addRow("incomplete last record after a comma")
-        << QByteArray("Paris,60,60\nRome,60,") << QStringList { "Paris|60|60", "Rome|60|" } << 2
+        << QByteArray("Paris,60,60\nRome,60,") << QStringList {"Paris|60|60", "Rome|60|"} << 2
         << none;
     QTest::addRow("non-numeric fields are kept as text")
         << QByteArray("Paris,abc,60\r\nTokyo,540,x\r\nOslo,\"60\",60\r\n")
-        << QStringList { "Paris|'abc'|60", "Tokyo|540|'x'", "Oslo|60|60" } << 0
-        << QList<int> { 1, 2 };
+        << QStringList {"Paris|'abc'|60", "Tokyo|540|'x'", "Oslo|60|60"} << 0 << QList<int> {1, 2};
     // -2^31 fits 32 bits, but that many minutes before today is before the year 100.
     QTest::addRow("DST change beyond 32 bits or out of range")
         << QByteArray("Big,0,3000000000\r\nSmall,0,-2147483648\r\nFar,1e300,0\r\n")
@@ -144,15 +143,15 @@ void TestDataFile::parse_data()
                         "Oslo|60|"}
         << 7 << QList<int> {2, 3, 6};
     QTest::addRow("fractional offset")
-        << QByteArray("Odd,330.5,60\r\n") << QStringList { "Odd|330.5|60" } << 0 << none;
+        << QByteArray("Odd,330.5,60\r\n") << QStringList {"Odd|330.5|60"} << 0 << none;
     QTest::addRow("byte-order mark skipped")
-        << QByteArray("\xEF\xBB\xBFParis,60,60\r\n") << QStringList { "Paris|60|60" } << 0 << none;
+        << QByteArray("\xEF\xBB\xBFParis,60,60\r\n") << QStringList {"Paris|60|60"} << 0 << none;
     QTest::addRow("UTF-8 name") << QByteArray("Z\xC3\xBCrich,60,60\r\n")
-                                << QStringList { QString::fromUtf8("Z\u00fcrich|60|60") } << 0
+                                << QStringList {QString::fromUtf8("Z\u00fcrich|60|60")} << 0
                                 << none;
     QTest::addRow("Latin-1 name") << QByteArray("Z\xFCrich,60,60\r\nS\xE3o Paulo,-180,0\r\n")
-                                  << QStringList { QString::fromUtf8("Z\u00fcrich|60|60"),
-                                         QString::fromUtf8("S\u00e3o Paulo|-180|0") }
+                                  << QStringList {QString::fromUtf8("Z\u00fcrich|60|60"),
+                                                  QString::fromUtf8("S\u00e3o Paulo|-180|0")}
                                   << 0 << none;
     // Each record by itself: one record in the old code page leaves the others UTF-8.
     QTest::addRow("UTF-8 file with one Windows-1252 record")
@@ -312,7 +311,7 @@ void TestDataFile::spareEntry()
 {
     // Indices 0 to N: entry N exists and is empty, also for an empty file.
     for (const QByteArray &bytes :
-        { QByteArray("Paris,60,60\r\nTokyo,540,0\r\nDelhi,330,0\r\n"), QByteArray() }) {
+         {QByteArray("Paris,60,60\r\nTokyo,540,0\r\nDelhi,330,0\r\n"), QByteArray()}) {
         const LocationTable t = parseDataFile(bytes).table;
         const int n = t.LocCount + 1;
         QCOMPARE(t.LocName.size(), n + 1);
@@ -324,7 +323,7 @@ void TestDataFile::spareEntry()
     }
     // Binary data and UTF-16 are refused whole.
     for (const QByteArray &bytes :
-        { QByteArray("Paris,60,60\r\n\0\x01\x02", 16), QByteArray("P\0a\0r\0i\0s\0,\0", 12) }) {
+         {QByteArray("Paris,60,60\r\n\0\x01\x02", 16), QByteArray("P\0a\0r\0i\0s\0,\0", 12)}) {
         const ParsedDataFile p = parseDataFile(bytes);
         QVERIFY(p.report.notText);
         QCOMPARE(p.table.LocCount, -1);
@@ -401,8 +400,8 @@ void TestDataFile::warningText()
     const QString path = "/opt/zelq/ZELQ.dat";
     QVERIFY(dataFileWarning(path, {}, DataFileReport {}).isEmpty());
     QCOMPARE(dataFileWarning(path, "No such file or directory", {}),
-        QString("The location data file /opt/zelq/ZELQ.dat cannot be read: No such file "
-                "or directory.\n\nNo locations are loaded; the location clocks show UTC."));
+             QString("The location data file /opt/zelq/ZELQ.dat cannot be read: No such file "
+                     "or directory.\n\nNo locations are loaded; the location clocks show UTC."));
     QCOMPARE(dataFileWarning(path, "No such file or directory", {}, DataFileLoad::Update),
              QString("The location data file /opt/zelq/ZELQ.dat cannot be read: No such file "
                      "or directory.\n\nThe locations loaded before are kept, and the clocks go on "
@@ -424,7 +423,7 @@ void TestDataFile::warningText()
     QVERIFY(text.contains("on line 32771, is incomplete"));
     QVERIFY(text.contains("On lines 3, 6, 9, 12, 15, 18, 21, 24, 27, 30 and 2 more, an offset"));
     r = {};
-    r.badNumberLines = { 7 };
+    r.badNumberLines = {7};
     QVERIFY(dataFileWarning(path, {}, r)
                 .contains("On line 7, an offset or DST change is not a number, or is a number "
                           "that cannot be used"));
@@ -448,11 +447,10 @@ void TestDataFile::sorting()
 {
     LocationTable t;
     for (const char *name :
-        { "banana", "Apple", "cherry", "apple", "Banana", "Zurich", "\xC3\x89vora", "apple" })
+         {"banana", "Apple", "cherry", "apple", "Banana", "Zurich", "\xC3\x89vora", "apple"})
         t.append(QString::fromUtf8(name), {}, {});
-    QCOMPARE(sortedNames(t),
-        QStringList({ "Apple", "apple", "apple", "banana", "Banana", "cherry",
-            QString::fromUtf8("\xC3\x89vora"), "Zurich" }));
+    QCOMPARE(sortedNames(t), QStringList({"Apple", "apple", "apple", "banana", "Banana", "cherry",
+                                          QString::fromUtf8("\xC3\x89vora"), "Zurich"}));
     QCOMPARE(sortedNames(LocationTable {}), QStringList());
 }
 
@@ -471,12 +469,49 @@ void TestDataFile::sortingAsTheCollator()
     // scripts other than Latin, and a name longer than most keys are made for.
     LocationTable t;
     const char *const names[] = {
-        "aa", "Aa", "ab", "Ã¥", "Ã¤", "Ã¶", "o", "z", "y", "i", "Ä±",
-        "I", "Ä°", "ch", "cz", "h", "ll", "lz", "Ã±", "n", "Ä", "c",
-        "eÌ", "Ã©", "eÌ£Ì", "eÌÌ£", "E", "e", "St. John's",
-        "St Johns", "st-johns", "  lead", "12", "2", "Zurich", "Å½", "æ±äº¬",
-        "å¤§éª", "Ø§ÙÙØ§ÙØ±Ø©",
-        "ð", "", "Place 10 on the coast", "place 10 on the coast",
+        "aa",
+        "Aa",
+        "ab",
+        "Ã¥",
+        "Ã¤",
+        "Ã¶",
+        "o",
+        "z",
+        "y",
+        "i",
+        "Ä±",
+        "I",
+        "Ä°",
+        "ch",
+        "cz",
+        "h",
+        "ll",
+        "lz",
+        "Ã±",
+        "n",
+        "Ä",
+        "c",
+        "eÌ",
+        "Ã©",
+        "eÌ£Ì",
+        "eÌÌ£",
+        "E",
+        "e",
+        "St. John's",
+        "St Johns",
+        "st-johns",
+        "  lead",
+        "12",
+        "2",
+        "Zurich",
+        "Å½",
+        "æ±äº¬",
+        "å¤§éª",
+        "Ø§ÙÙØ§ÙØ±Ø©",
+        "ð",
+        "",
+        "Place 10 on the coast",
+        "place 10 on the coast",
         "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch, Isle of Anglesey, Wales"};
     for (int round = 0; round < 3; ++round)
         for (const char *name : names)
@@ -494,14 +529,66 @@ void TestDataFile::fieldsAsTheTextReader()
 {
     // The reader of plain numbers against the decoded text's reader, over the forms it
     // takes and those next to them that it leaves to the other.
-    const char *const fields[] = {
-        "0", "-0", "00", "7", "-300", "330", "5.5", "-5.5", "0.1", "1e3", "1E3", "1e+3", "1e-3",
-        "2147483647", "2147483648", "-2147483648", "-2147483649", "1.0", "3.0e0", "+5", "+-5",
-        "--5", "5.", ".5", "-.5", "-", ".", "e", "1e", "1e+", "1e5.5", "1.2.3", "0x10", "1,5",
-        "1e308", "1.7976931348623157e308", "1.8e308", "1e309", "-1e309", "1e-307", "2.2e-308",
-        "4.9e-324", "1e-400", "0e-400", "0.000", "123456789012345678901234567890",
-        "0.1000000000000000055511151231257827", "9007199254740993", "inf", "nan", "1 ",
-        " 1", "Â " "5", "5Â ", " " "5", "ï¼", "abc", ""};
+    const char *const fields[] = {"0",
+                                  "-0",
+                                  "00",
+                                  "7",
+                                  "-300",
+                                  "330",
+                                  "5.5",
+                                  "-5.5",
+                                  "0.1",
+                                  "1e3",
+                                  "1E3",
+                                  "1e+3",
+                                  "1e-3",
+                                  "2147483647",
+                                  "2147483648",
+                                  "-2147483648",
+                                  "-2147483649",
+                                  "1.0",
+                                  "3.0e0",
+                                  "+5",
+                                  "+-5",
+                                  "--5",
+                                  "5.",
+                                  ".5",
+                                  "-.5",
+                                  "-",
+                                  ".",
+                                  "e",
+                                  "1e",
+                                  "1e+",
+                                  "1e5.5",
+                                  "1.2.3",
+                                  "0x10",
+                                  "1,5",
+                                  "1e308",
+                                  "1.7976931348623157e308",
+                                  "1.8e308",
+                                  "1e309",
+                                  "-1e309",
+                                  "1e-307",
+                                  "2.2e-308",
+                                  "4.9e-324",
+                                  "1e-400",
+                                  "0e-400",
+                                  "0.000",
+                                  "123456789012345678901234567890",
+                                  "0.1000000000000000055511151231257827",
+                                  "9007199254740993",
+                                  "inf",
+                                  "nan",
+                                  "1 ",
+                                  " 1",
+                                  "Â "
+                                  "5",
+                                  "5Â ",
+                                  " "
+                                  "5",
+                                  "ï¼",
+                                  "abc",
+                                  ""};
     for (const char *f : fields) {
         const QByteArray bytes(f);
         for (bool utf8 : {true, false}) {
@@ -569,7 +656,7 @@ void TestDataFile::shippedCatalogue()
         QCOMPARE(p.table.LocDst[i].kind(), Variant::Kind::Integer);
         offsets.insert(int(*p.table.LocOffset[i].toNumber()));
     }
-    for (int o : { -600, -300, -210, 0, 330, 345, 525, 570, 765, 840 })
+    for (int o : {-600, -300, -210, 0, 330, 345, 525, 570, 765, 840})
         QVERIFY2(offsets.contains(o), qPrintable(QString::number(o)));
     const int washington = findLocation(p.table, "Washington, D.C.");
     QCOMPARE_LE(washington, p.table.LocCount);

@@ -708,15 +708,15 @@ void TestEditor::settingAsWritten_data()
     QTest::addColumn<QString>("editor");
     QTest::addColumn<QStringList>("args");
     // The README's examples, as printed there.
-    QTest::addRow("README: an option") << QByteArray("gedit --new-window") << "gedit"
-                                       << QStringList {"--new-window"};
+    QTest::addRow("README: an option")
+        << QByteArray("gedit --new-window") << "gedit" << QStringList {"--new-window"};
     QTest::addRow("README: a quoted path")
         << QByteArray("\"/opt/My Editor/edit\" -n") << "/opt/My Editor/edit" << QStringList {};
     // The same form where it can run, and what the INI rules would have changed.
     QTest::addRow("a quoted path that runs")
         << QByteArray("\"@ROOT/bin/My Editor\" -n") << "My Editor" << QStringList {"-n"};
-    QTest::addRow("backslash and blank") << QByteArray("my\\ editor -x") << "my editor"
-                                         << QStringList {"-x"};
+    QTest::addRow("backslash and blank")
+        << QByteArray("my\\ editor -x") << "my editor" << QStringList {"-x"};
     QTest::addRow("a comma") << QByteArray("term --geometry=80,24") << "term"
                              << QStringList {"--geometry=80,24"};
     QTest::addRow("a semicolon, blanks around")

@@ -63,7 +63,8 @@ int printCell(int argc, char *argv[])
     auto tick = [&] {
         w.Timer_Timer();
         out << faceDescription(w.ClockTime[1]) << QString::number(int(ui(w).DST[1]->value()))
-            << (ui(w).DST[1]->isEnabled() ? "enabled" : "disabled") << ui(w).HomeDigitalTime[1]->toolTip();
+            << (ui(w).DST[1]->isEnabled() ? "enabled" : "disabled")
+            << ui(w).HomeDigitalTime[1]->toolTip();
     };
     tick();
     if (argc == 7 && std::rename(argv[5], argv[6]) != 0)
@@ -196,21 +197,21 @@ void TestPlaceZone::zoneKeyShape()
 void TestPlaceZone::tieFile()
 {
     // Line by line: what is kept and what each bad line is reported as.
-    const QByteArray file = "# comment\r\n"                          // 1
-                            "London,Europe/London\r\n"               // 2
+    const QByteArray file = "# comment\r\n"                             // 1
+                            "London,Europe/London\r\n"                  // 2
                             "\"Washington, D.C.\" , America/New_York\n" // 3
-                            "\r\n"                                   // 4
-                            "Kathmandu\r\n"                          // 5: no key
-                            "Sydney,Australia/Sydney,extra\r"        // 6: a third field
-                            "Nowhere,Mars/Olympus_Mons\r\n"          // 7: no such zone
-                            "Lima,America/Lima\r\n"                  // 8: no such place
-                            "London,Europe/Paris\r\n"                // 9: tied before
-                            "\"Open,Asia/Tokyo\r\n"                  // 10: quote left open
-                            "Z\xfcrich,Europe/Zurich\r\n"            // 11: Windows-1252
-                            "Bad,NST3:30\r\n"                        // 12: a POSIX rule
-                            "  ,Europe/Rome\r\n"                     // 13: no name
-                            "Posix,ABC5\r\n"                         // 14: a rule that Qt takes
-                            "Link,Etc/GMT+5";                        // 15: not in the zone table
+                            "\r\n"                                      // 4
+                            "Kathmandu\r\n"                             // 5: no key
+                            "Sydney,Australia/Sydney,extra\r"           // 6: a third field
+                            "Nowhere,Mars/Olympus_Mons\r\n"             // 7: no such zone
+                            "Lima,America/Lima\r\n"                     // 8: no such place
+                            "London,Europe/Paris\r\n"                   // 9: tied before
+                            "\"Open,Asia/Tokyo\r\n"                     // 10: quote left open
+                            "Z\xfcrich,Europe/Zurich\r\n"               // 11: Windows-1252
+                            "Bad,NST3:30\r\n"                           // 12: a POSIX rule
+                            "  ,Europe/Rome\r\n"                        // 13: no name
+                            "Posix,ABC5\r\n"                            // 14: a rule that Qt takes
+                            "Link,Etc/GMT+5";                           // 15: not in the zone table
     const ParsedZoneTies t = parseZoneTies(
         file, places({"London", "Washington, D.C.", "Kathmandu", "Sydney", "Nowhere", "Open",
                       QString::fromUtf8("Zürich"), "Bad", "Posix", "Link"}));
@@ -225,8 +226,8 @@ void TestPlaceZone::tieFile()
     QCOMPARE(t.report.repeatedLines, QList<int> {9});
 
     const QString text = zoneTieWarning("/x/ZELQ.zones", {}, t.report);
-    for (const char *part : {"/x/ZELQ.zones", "On lines 5, 6, 10, 13", "On lines 7, 12, 14",
-                             "On line 8", "On line 9"})
+    for (const char *part :
+         {"/x/ZELQ.zones", "On lines 5, 6, 10, 13", "On lines 7, 12, 14", "On line 8", "On line 9"})
         QVERIFY2(text.contains(part), qPrintable(part + QString(" in: ") + text));
     QVERIFY(zoneTieWarning("/x/ZELQ.zones", {}, ZoneTieReport {}).isEmpty());
 
@@ -380,9 +381,9 @@ void TestPlaceZone::transitions_data()
     // The first two changes of 2026 in each zone, as the machine's database has them:
     // north and south, half an hour of DST, negative DST, DST suspended for Ramadan.
     const QDateTime from(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
-    for (const char *name : {"Europe/London", "America/New_York", "Australia/Sydney",
-                             "Australia/Lord_Howe", "Europe/Dublin", "Africa/Casablanca",
-                             "America/Santiago"}) {
+    for (const char *name :
+         {"Europe/London", "America/New_York", "Australia/Sydney", "Australia/Lord_Howe",
+          "Europe/Dublin", "Africa/Casablanca", "America/Santiago"}) {
         const QTimeZone zone(name);
         if (!zone.isValid())
             continue;
@@ -426,7 +427,8 @@ void TestPlaceZone::transitions()
                  qPrintable(cell.tip));
     }
     if (zone == "Asia/Kathmandu")
-        QVERIFY2(cells[1].tip.endsWith("UTC+5:45 now; no change this year"), qPrintable(cells[1].tip));
+        QVERIFY2(cells[1].tip.endsWith("UTC+5:45 now; no change this year"),
+                 qPrintable(cells[1].tip));
 }
 
 void TestPlaceZone::ownZone()
@@ -490,11 +492,13 @@ bool TestPlaceZone::insideOwnDatabase(const char *test)
         QVERIFY2(!zic.isEmpty(), "zic not found");
         QVERIFY(writeFile(dir.filePath("own.zi"), OwnZone));
         QVERIFY(writeFile(dir.filePath("updated.zi"), OwnZoneUpdated));
-        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("zoneinfo"), dir.filePath("own.zi")}), 0);
+        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("zoneinfo"), dir.filePath("own.zi")}),
+                 0);
         QCOMPARE(
             QProcess::execute(zic, {"-d", dir.filePath("updated"), dir.filePath("updated.zi")}), 0);
         if (QStandardPaths::findExecutable("unshare").isEmpty())
-            QSKIP("unshare is missing: the zone of the test's own cannot stand in for the database");
+            QSKIP(
+                "unshare is missing: the zone of the test's own cannot stand in for the database");
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VINTORA_OWN_TZDIR", dir.filePath("zoneinfo"));
@@ -503,7 +507,8 @@ bool TestPlaceZone::insideOwnDatabase(const char *test)
         child.setProcessChannelMode(QProcess::MergedChannels);
         QStringList args;
         if (::getuid() != 0)
-            args << "--user" << "--map-root-user";
+            args << "--user"
+                 << "--map-root-user";
         args << "--mount" << QCoreApplication::applicationFilePath() << test;
         child.start("unshare", args);
         QVERIFY(child.waitForFinished(120000));
@@ -573,8 +578,10 @@ void TestPlaceZone::switchAndSettings()
         QCOMPARE(int(ui(w).DST[1]->value()), londonSummer());
         QVERIFY(!ui(w).DST[1]->isEnabled());
         QVERIFY(ui(w).DST[1]->toolTip().contains("Europe/London"));
-        QCOMPARE(offsetOf(w, 1), london.offsetFromUtc(QDateTime::currentDateTimeUtc()) / 60 - local);
-        QVERIFY(ui(w).HomeDigitalTime[1]->accessibleDescription().startsWith("Europe/London, UTC+"));
+        QCOMPARE(offsetOf(w, 1),
+                 london.offsetFromUtc(QDateTime::currentDateTimeUtc()) / 60 - local);
+        QVERIFY(
+            ui(w).HomeDigitalTime[1]->accessibleDescription().startsWith("Europe/London, UTC+"));
         // The untied place: its stored box and the file's values, as before.
         QCOMPARE(int(ui(w).DST[2]->value()), 1);
         QVERIFY(ui(w).DST[2]->isEnabled());
@@ -596,8 +603,8 @@ void TestPlaceZone::switchAndSettings()
     }
     // Written after the sixteen keys, and read back at the next start.
     const QByteArray written = readFile(conf);
-    QVERIFY2(written.contains("Left=") && written.indexOf("Auto DST Locations=False")
-                                              > written.indexOf("Left="),
+    QVERIFY2(written.contains("Left=")
+                 && written.indexOf("Auto DST Locations=False") > written.indexOf("Left="),
              written.constData());
     {
         ClockTable clocks;
@@ -632,11 +639,15 @@ void TestPlaceZone::clockSetAcrossChanges()
     Form1 w(clocks, folder.path());
     ui(w).Timer.stop();
     const QTimeZone london("Europe/London");
-    for (const char *utc : {"2027-01-15T12:00:00Z", "2026-06-01T12:00:00Z", "2026-12-01T12:00:00Z"}) {
+    for (const char *utc :
+         {"2027-01-15T12:00:00Z", "2026-06-01T12:00:00Z", "2026-12-01T12:00:00Z"}) {
         const QDateTime at = QDateTime::fromString(utc, Qt::ISODate);
         // The local date value whose UTC, to the program, is at.
-        const DateValue local = at.toSecsSinceEpoch() / 86400.0 + 25569.0 - clocks.LocalToUtc / 1440.0;
-        w.SystemClock = [local] { return local; };
+        const DateValue local = at.toSecsSinceEpoch() / 86400.0 + 25569.0
+                                - clocks.LocalToUtc / 1440.0;
+        w.SystemClock = [local] {
+            return local;
+        };
         w.Timer_Timer();
         QCOMPARE(faceDescription(w.ClockTime[1]), zoneTime(london, at.toSecsSinceEpoch()));
         QCOMPARE(int(ui(w).DST[1]->value()), london.isDaylightTime(at) ? 1 : 0);
@@ -647,12 +658,17 @@ void TestPlaceZone::badTieFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
-    QTest::newRow("bad lines") << "lines" << "On line 2, the zone key names no time zone";
-    QTest::newRow("fifo") << "fifo" << "cannot be read: it is a pipe, not a regular file";
-    QTest::newRow("huge") << "huge" << "cannot be read: it is too large";
-    QTest::newRow("folder") << "folder" << "cannot be read: it is a folder, not a regular file";
+    QTest::newRow("bad lines") << "lines"
+                               << "On line 2, the zone key names no time zone";
+    QTest::newRow("fifo") << "fifo"
+                          << "cannot be read: it is a pipe, not a regular file";
+    QTest::newRow("huge") << "huge"
+                          << "cannot be read: it is too large";
+    QTest::newRow("folder") << "folder"
+                            << "cannot be read: it is a folder, not a regular file";
     // No catalogue: its warning alone, not one about every tie.
-    QTest::newRow("no catalogue") << "no catalogue" << "The location data file";
+    QTest::newRow("no catalogue") << "no catalogue"
+                                  << "The location data file";
 }
 
 void TestPlaceZone::badTieFiles()

@@ -122,8 +122,8 @@ void TestCommandLine::noPlatform_data()
     QTest::newRow("an X display nobody serves")
         << QStringList {"DISPLAY=:4242"} << QStringList {} << "xcb";
     QTest::newRow("Wayland asked for, no compositor")
-        << QStringList {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=vintora-none"}
-        << QStringList {} << "wayland";
+        << QStringList {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=vintora-none"} << QStringList {}
+        << "wayland";
     QTest::newRow("a Wayland session whose X server is gone")
         << QStringList {"DISPLAY=:4242", "WAYLAND_DISPLAY=vintora-none", "XDG_SESSION_TYPE=wayland"}
         << QStringList {} << "xcb;wayland";

@@ -16,8 +16,8 @@ struct Form1Access {
           mnuview(f.mnuview), mnuHelp(f.mnuHelp), mnuFileEdit(f.mnuFileEdit),
           mnuFileUpdate(f.mnuFileUpdate), mnuFileDST(f.mnuFileDST), mnuFileExit(f.mnuFileExit),
           mnuViewSingle(f.mnuViewSingle), mnuViewOnTop(f.mnuViewOnTop), mnuViewDST(f.mnuViewDST),
-          mnuViewDSTLocations(f.mnuViewDSTLocations),
-          mnuHelpHelp(f.mnuHelpHelp), mnuHelpAbout(f.mnuHelpAbout)
+          mnuViewDSTLocations(f.mnuViewDSTLocations), mnuHelpHelp(f.mnuHelpHelp),
+          mnuHelpAbout(f.mnuHelpAbout)
     {
     }
 
@@ -39,7 +39,7 @@ public:
     QMenu *const mnuEdit, *const mnuview, *const mnuHelp;
     QAction *const mnuFileEdit, *const mnuFileUpdate, *const mnuFileDST, *const mnuFileExit;
     QAction *const mnuViewSingle, *const mnuViewOnTop, *const mnuViewDST,
-        *const mnuViewDSTLocations;
+                                                           *const mnuViewDSTLocations;
     QAction *const mnuHelpHelp, *const mnuHelpAbout;
 };
 

@@ -13,7 +13,8 @@ public:
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
         QFile file(filePath(QStringLiteral("ZELQ.dat")));
-        valid_ = dir_.isValid() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+        valid_ = dir_.isValid() && file.open(QIODevice::WriteOnly)
+                 && file.write(data) == data.size();
     }
 
     bool isValid() const { return valid_; }

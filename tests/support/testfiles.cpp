@@ -48,8 +48,7 @@ bool makeBadFile(const QString &kind, const QString &path, qint64 largeBytes,
         return QFile::link("/dev/zero", path);
     if (kind == "large") {
         QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(head) == head.size()
-               && f.resize(largeBytes);
+        return f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(largeBytes);
     }
     return false;
 }

@@ -26,9 +26,9 @@ QString hexId(quint32 window)
 
 std::optional<int> field(const QString &text, const QString &label)
 {
-    const QRegularExpression re(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$")
-                                    .arg(QRegularExpression::escape(label)),
-                                QRegularExpression::MultilineOption);
+    const QRegularExpression re(
+        QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QRegularExpression::escape(label)),
+        QRegularExpression::MultilineOption);
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -37,8 +37,8 @@ std::optional<int> field(const QString &text, const QString &label)
 
 std::optional<quint32> windowId(const QString &text, const QString &label)
 {
-    const QRegularExpression re(QStringLiteral("%1:\\s*(0x[0-9a-fA-F]+)")
-                                    .arg(QRegularExpression::escape(label)));
+    const QRegularExpression re(
+        QStringLiteral("%1:\\s*(0x[0-9a-fA-F]+)").arg(QRegularExpression::escape(label)));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -89,25 +89,22 @@ bool XSession::startOnce(QString *error)
     }
     QDir(home_.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(home_.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                              | QFileDevice::ExeOwner);
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // The server picks a free display number and writes it to its standard output.
-    QProcess *server = launch(QStringLiteral("Xvfb"),
-                              {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
-                               QStringLiteral("96"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")},
-                              QProcessEnvironment::systemEnvironment());
+    QProcess *server = launch(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
+         QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+        QProcessEnvironment::systemEnvironment());
     if (!server->waitForStarted(5000)) {
         *error = QStringLiteral("Xvfb does not start: ") + server->errorString();
         return false;
     }
     QByteArray out;
     const QDeadlineTimer deadline(10000);
-    while (!out.contains('\n') && !deadline.hasExpired()
-           && server->state() == QProcess::Running) {
+    while (!out.contains('\n') && !deadline.hasExpired() && server->state() == QProcess::Running) {
         server->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
         out += server->readAllStandardOutput();
     }
@@ -115,7 +112,7 @@ bool XSession::startOnce(QString *error)
     const int number = out.trimmed().toInt(&ok);
     if (!ok) {
         *error = QStringLiteral("Xvfb gave no display number: ")
-            + QString::fromLocal8Bit(server->readAllStandardError());
+                 + QString::fromLocal8Bit(server->readAllStandardError());
         return false;
     }
     display_ = QStringLiteral(":%1").arg(number);
@@ -128,7 +125,7 @@ bool XSession::startOnce(QString *error)
     }
     if (!waitForWindowManager(30000)) {
         *error = QStringLiteral("openbox did not take over the display: ")
-            + QString::fromLocal8Bit(wm->readAllStandardError()).trimmed();
+                 + QString::fromLocal8Bit(wm->readAllStandardError()).trimmed();
         return false;
     }
     if (!waitForManagedWindow(20000)) {
@@ -401,8 +398,8 @@ std::optional<quint32> XSession::waitForMainWindow(QProcess *program, const QStr
                    .arg(program->state() == QProcess::Running ? QStringLiteral("runs")
                                                               : QStringLiteral("ended"),
                         QString::fromLocal8Bit(program->readAllStandardError()),
-                        run(QStringLiteral("xwininfo"), {QStringLiteral("-root"),
-                                                         QStringLiteral("-tree")})
+                        run(QStringLiteral("xwininfo"),
+                            {QStringLiteral("-root"), QStringLiteral("-tree")})
                             .value_or(QStringLiteral("no tree")));
         return std::nullopt;
     }
@@ -450,8 +447,8 @@ bool XSession::keys(qint64 pid, const QStringList &keys, int timeoutMs) const
     for (const QString &k : keys) {
         const bool opens = k.startsWith(QStringLiteral("alt+"));
         const bool inMenu = !opens && showsMenu(pid);
-        if (!run(QStringLiteral("xdotool"), {QStringLiteral("key"),
-                                             QStringLiteral("--clearmodifiers"), k}))
+        if (!run(QStringLiteral("xdotool"),
+                 {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), k}))
             return false;
         if (opens && !waitFor([&] { return showsMenu(pid); }, timeoutMs)) {
             std::fprintf(stderr, "%s opened no menu\n", qPrintable(k));

@@ -183,19 +183,27 @@ void TestDstDetails::readManualZone_data()
     QTest::addColumn<int>("refusedField"); // -1: accepted
     QTest::addColumn<int>("dstBias");
 
-    QTest::addRow("change rounds half to even") << "0" << "2.5" << true << -1 << 2;
-    QTest::addRow("least change") << "0" << "-2147483648.5" << false << -1 << -2147483647 - 1;
-    QTest::addRow("change beyond 32 bits") << "0" << "2147483647.5" << false << 1 << 0;
-    QTest::addRow("offset giving the least LocalToUtc") << "2147483648" << "0" << false << -1 << 0;
-    QTest::addRow("offset beyond LocalToUtc") << "2147483649" << "0" << false << 0 << 0;
-    QTest::addRow("DST pushes LocalToUtc beyond")
-        << "-2147483647" << "-60" << true << 0 << 0;
-    QTest::addRow("DST off leaves it inside") << "-2147483647" << "-60" << false << -1 << -60;
+    QTest::addRow("change rounds half to even") << "0"
+                                                << "2.5" << true << -1 << 2;
+    QTest::addRow("least change") << "0"
+                                  << "-2147483648.5" << false << -1 << -2147483647 - 1;
+    QTest::addRow("change beyond 32 bits") << "0"
+                                           << "2147483647.5" << false << 1 << 0;
+    QTest::addRow("offset giving the least LocalToUtc") << "2147483648"
+                                                        << "0" << false << -1 << 0;
+    QTest::addRow("offset beyond LocalToUtc") << "2147483649"
+                                              << "0" << false << 0 << 0;
+    QTest::addRow("DST pushes LocalToUtc beyond") << "-2147483647"
+                                                  << "-60" << true << 0 << 0;
+    QTest::addRow("DST off leaves it inside") << "-2147483647"
+                                              << "-60" << false << -1 << -60;
     // -2147483647.5 - 1 rounds to the even -2147483648 as a whole, not to -2147483649.
-    QTest::addRow("a half LocalToUtc rounds as a whole")
-        << "2147483647.5" << "1" << true << -1 << 1;
-    QTest::addRow("offset beyond a double") << "1e999" << "0" << false << 0 << 0;
-    QTest::addRow("both beyond: the change first") << "1e999" << "1e999" << false << 1 << 0;
+    QTest::addRow("a half LocalToUtc rounds as a whole") << "2147483647.5"
+                                                         << "1" << true << -1 << 1;
+    QTest::addRow("offset beyond a double") << "1e999"
+                                            << "0" << false << 0 << 0;
+    QTest::addRow("both beyond: the change first") << "1e999"
+                                                   << "1e999" << false << 1 << 0;
 }
 
 void TestDstDetails::readManualZone()
@@ -310,11 +318,16 @@ void TestDstDetails::accept_data()
     QTest::addColumn<int>("dstBias");
     QTest::addColumn<int>("localToUtc");
 
-    QTest::addRow("UTC-5 on DST") << "-300" << "60" << true << -300.0 << 60 << 240;
-    QTest::addRow("UTC-5 off DST") << "-300" << "60" << false << -300.0 << 60 << 300;
-    QTest::addRow("change 12(") << "0" << "12(" << true << 0.0 << 12 << -12;
-    QTest::addRow("change (12") << "0" << "(12" << true << 0.0 << 0 << 0;
-    QTest::addRow("emptied offset is UTC") << "" << "60" << false << 0.0 << 60 << 0;
+    QTest::addRow("UTC-5 on DST") << "-300"
+                                  << "60" << true << -300.0 << 60 << 240;
+    QTest::addRow("UTC-5 off DST") << "-300"
+                                   << "60" << false << -300.0 << 60 << 300;
+    QTest::addRow("change 12(") << "0"
+                                << "12(" << true << 0.0 << 12 << -12;
+    QTest::addRow("change (12") << "0"
+                                << "(12" << true << 0.0 << 0 << 0;
+    QTest::addRow("emptied offset is UTC") << ""
+                                           << "60" << false << 0.0 << 60 << 0;
 }
 
 void TestDstDetails::accept()
@@ -365,7 +378,8 @@ void TestDstDetails::autoModeRefuses()
     QVERIFY(ticked);
     QCOMPARE(seen.count, 1);
     QCOMPARE(seen.title, QString("Vintora"));
-    QCOMPARE(seen.text, QString("Automatic DST is set for Vintora. These changes will have no effect."));
+    QCOMPARE(seen.text,
+             QString("Automatic DST is set for Vintora. These changes will have no effect."));
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(closed);
@@ -421,13 +435,15 @@ void TestDstDetails::outOfRange_data()
     QTest::addColumn<QString>("message");
 
     QTest::addRow("DST change beyond 32 bits")
-        << "0" << "2147483648" << false << 1
+        << "0"
+        << "2147483648" << false << 1
         << "The DST Change must be from -2147483648 to 2147483647 minutes.";
     QTest::addRow("offset beyond LocalToUtc")
-        << "2147483649" << "60" << false << 0
-        << "The UTC Offset must be from -2147483647 to 2147483648 minutes.";
+        << "2147483649"
+        << "60" << false << 0 << "The UTC Offset must be from -2147483647 to 2147483648 minutes.";
     QTest::addRow("offset beyond LocalToUtc with DST on")
-        << "-2147483647" << "-60" << true << 0
+        << "-2147483647"
+        << "-60" << true << 0
         << "The UTC Offset must be from -2147483587 to 2147483708 minutes when the DST Change "
            "is -60 and Daylight Saving is on.";
 }
@@ -471,14 +487,22 @@ void TestDstDetails::keyFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("digits and minus") << "-0123456789" << "-0123456789";
-    QTest::addRow("accepted punctuation") << "#$%&'(" << "#$%&'(";
-    QTest::addRow("letter") << "7a" << "7";
-    QTest::addRow("blank") << "7 " << "7";
-    QTest::addRow("plus sign") << "+7" << "7";
-    QTest::addRow("decimal point") << "5.5" << "55";
-    QTest::addRow("other punctuation") << ")*,/:;=" << "";
-    QTest::addRow("backspace") << "12\b3" << "13";
+    QTest::addRow("digits and minus") << "-0123456789"
+                                      << "-0123456789";
+    QTest::addRow("accepted punctuation") << "#$%&'("
+                                          << "#$%&'(";
+    QTest::addRow("letter") << "7a"
+                            << "7";
+    QTest::addRow("blank") << "7 "
+                           << "7";
+    QTest::addRow("plus sign") << "+7"
+                               << "7";
+    QTest::addRow("decimal point") << "5.5"
+                                   << "55";
+    QTest::addRow("other punctuation") << ")*,/:;="
+                                       << "";
+    QTest::addRow("backspace") << "12\b3"
+                               << "13";
 }
 
 void TestDstDetails::keyFilter()

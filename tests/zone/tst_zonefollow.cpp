@@ -47,7 +47,7 @@ bool setClock(qint64 utcSeconds)
 {
     QFile f(clockFile());
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && f.write(QByteArray::number(utcSeconds) + '\n') > 0;
+           && f.write(QByteArray::number(utcSeconds) + '\n') > 0;
 }
 
 DateValue dateValue(const QDateTime &t)
@@ -139,7 +139,8 @@ void TestZoneFollow::initTestCase()
 {
     QVERIFY2(!clockFile().isEmpty(), "run under libfaketime with FAKETIME_TIMESTAMP_FILE");
     QVERIFY(setClock(QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
-    QCOMPARE(std::time(nullptr), QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+    QCOMPARE(std::time(nullptr),
+             QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
 
     QString zic = QStandardPaths::findExecutable("zic");
     if (zic.isEmpty())
@@ -194,11 +195,11 @@ void TestZoneFollow::acrossAChange_data()
         return QDateTime(QDate(2027, month, day), QTime(hour, minute), Qt::UTC).toSecsSinceEpoch();
     };
     // Half an hour of DST from the last Sunday of March, 2:00 at -3:30.
-    QTest::addRow("Own/HalfHourDst") << QByteArray("Own/HalfHourDst") << utc(3, 28, 5, 30) << -210
-                                     << false << -180 << true;
+    QTest::addRow("Own/HalfHourDst")
+        << QByteArray("Own/HalfHourDst") << utc(3, 28, 5, 30) << -210 << false << -180 << true;
     // The southern summer ends on the last Sunday of March, 2:00 standard time (+10).
-    QTest::addRow("Own/South") << QByteArray("Own/South") << utc(3, 27, 16, 0) << 660 << true
-                               << 600 << false;
+    QTest::addRow("Own/South") << QByteArray("Own/South") << utc(3, 27, 16, 0) << 660 << true << 600
+                               << false;
 }
 
 void TestZoneFollow::acrossAChange()
@@ -222,7 +223,8 @@ void TestZoneFollow::acrossAChange()
     QVERIFY(setClock(change + 1));
     std::vector<std::unique_ptr<QSignalSpy>> texts;
     for (int i = 0; i < CellCount; ++i)
-        texts.push_back(std::make_unique<QSignalSpy>(ui(w).HomeDigitalTime[i], &QLineEdit::textChanged));
+        texts.push_back(
+            std::make_unique<QSignalSpy>(ui(w).HomeDigitalTime[i], &QLineEdit::textChanged));
     QCOMPARE(differences(w, expected(change + 1, after, dstAfter)), QString());
     for (int i = 0; i < CellCount; ++i)
         for (const QList<QVariant> &shown : *texts[i])
@@ -279,7 +281,7 @@ void TestZoneFollow::systemZoneReplaced()
     const auto runClock = [](int seconds) {
         QFile f(clockFile());
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && f.write("+" + QByteArray::number(seconds) + '\n') > 0;
+               && f.write("+" + QByteArray::number(seconds) + '\n') > 0;
     };
     // The corners (UTC) lie between two readings of the clock either side of the tick,
     // the centre the zone's offset ahead of them.
