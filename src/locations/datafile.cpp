@@ -176,7 +176,8 @@ void noteBadLine(QList<int> &lines, int line)
         lines.append(line);
 }
 
-// "3, 6, 9", the first ten of many lines and how many more.
+} // namespace
+
 QString lineList(const QList<int> &lines)
 {
     constexpr int Shown = 10;
@@ -188,8 +189,6 @@ QString lineList(const QList<int> &lines)
         list += QStringLiteral(" and %1 more").arg(lines.size() - Shown);
     return list;
 }
-
-} // namespace
 
 QString fromWindows1252(QByteArrayView bytes)
 {

@@ -84,6 +84,10 @@ DataFileBytes readDataFileBytes(const QString &path, qint64 maxBytes = MaxDataFi
 // be read; Update Data keeps the locations it had.
 enum class DataFileLoad { StartUp, Update };
 
+// "3, 6, 9": the first ten of many line numbers and how many more, as the warnings list
+// them.
+QString lineList(const QList<int> &lines);
+
 // The text of the one warning a load gives, or an empty text when there is nothing to say.
 QString dataFileWarning(const QString &path, const QString &readError, const DataFileReport &report,
                         DataFileLoad load = DataFileLoad::StartUp);

@@ -74,18 +74,6 @@ bool zoneExists(const QByteArray &key)
     return !zoneFilePath(key).isEmpty() && QTimeZone(key).isValid();
 }
 
-QString lineList(const QList<int> &lines)
-{
-    constexpr int Shown = 10;
-    QStringList shown;
-    for (int i = 0; i < qMin<qsizetype>(Shown, lines.size()); ++i)
-        shown << QString::number(lines[i]);
-    QString list = shown.join(QStringLiteral(", "));
-    if (lines.size() > Shown)
-        list += QStringLiteral(" and %1 more").arg(lines.size() - Shown);
-    return list;
-}
-
 QString onLines(const QList<int> &lines)
 {
     return (lines.size() == 1 ? QStringLiteral("On line ") : QStringLiteral("On lines "))
