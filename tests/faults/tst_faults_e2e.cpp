@@ -224,8 +224,9 @@ void TestFaultsEndToEnd::killedWhileWriting()
     QCOMPARE(waitForExit(), 0);
     QVERIFY(readFile(confPath()).contains("\nOn Top=True\n"));
     QVERIFY(otherIntact());
-    // Its save removed every temporary file the killed runs had left.
-    QCOMPARE(temporaries(confFolder()), QStringList());
+    // Its save removed every temporary file the killed runs had left (joined, so that a
+    // failure names them).
+    QCOMPARE(temporaries(confFolder()).join(", "), QString());
 }
 
 void TestFaultsEndToEnd::commandsLeaveDataFile()
