@@ -1,6 +1,8 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,6 +37,22 @@ QStringList startSection(const QByteArray &text)
 QStringList temporaries(const QString &folder)
 {
     return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QString compileZones(const QString &source, const QString &folder)
+{
+    // zic comes with the C library's tools (Debian's essential libc-bin), in sbin.
+    QString zic = QStandardPaths::findExecutable("zic");
+    if (zic.isEmpty())
+        zic = QStandardPaths::findExecutable("zic", {"/usr/sbin", "/sbin"});
+    if (zic.isEmpty())
+        return QStringLiteral("zic not found");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(zic, {"-d", folder, source});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("zic failed on %1: %2").arg(source, p.errorString());
+    return {};
 }
 
 bool makeBadFile(const QString &kind, const QString &path, qint64 largeBytes,

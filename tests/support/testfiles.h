@@ -17,6 +17,10 @@ QStringList startSection(const QByteArray &text);
 // The settings file's temporary companions in folder: what a write leaves when it is cut off.
 QStringList temporaries(const QString &folder);
 
+// Compiles the zone source file source with zic into folder; an empty text when it
+// worked, else what went wrong.
+QString compileZones(const QString &source, const QString &folder);
+
 // Puts at path what kind names: "folder" (or "directory"), "fifo" (opening it for reading
 // waits for a writer), "zero" (a link to /dev/zero, whose reading never ends), or "large"
 // (head, then holes up to largeBytes, taking no room on disk). False when it cannot.

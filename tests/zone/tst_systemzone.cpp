@@ -14,6 +14,7 @@
 
 #include "programfolder.h"
 
+#include "testfiles.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -181,18 +182,9 @@ private:
 
 void TestSystemZone::initTestCase()
 {
-    // zic comes with the C library's tools (Debian's essential libc-bin), in sbin.
-    QString zic = QStandardPaths::findExecutable("zic");
-    if (zic.isEmpty())
-        zic = QStandardPaths::findExecutable("zic", {"/usr/sbin", "/sbin"});
-    QVERIFY2(!zic.isEmpty(), "zic not found");
     QVERIFY(ownZones_.isValid());
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(zic, {"-d", ownZoneDir(), VINTORA_OWN_ZONES});
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    const QString zic = compileZones(VINTORA_OWN_ZONES, ownZoneDir());
+    QVERIFY2(zic.isEmpty(), qPrintable(zic));
 }
 
 void TestSystemZone::record_data()

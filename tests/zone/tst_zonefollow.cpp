@@ -12,6 +12,7 @@
 #include "form1access.h"
 #include "programfolder.h"
 
+#include "testfiles.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -142,16 +143,9 @@ void TestZoneFollow::initTestCase()
     QCOMPARE(std::time(nullptr),
              QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
 
-    QString zic = QStandardPaths::findExecutable("zic");
-    if (zic.isEmpty())
-        zic = QStandardPaths::findExecutable("zic", {"/usr/sbin", "/sbin"});
-    QVERIFY2(!zic.isEmpty(), "zic not found");
     QVERIFY(ownZones_.isValid());
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(zic, {"-d", ownZoneDir(), VINTORA_OWN_ZONES});
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitCode(), 0);
+    const QString zic = compileZones(VINTORA_OWN_ZONES, ownZoneDir());
+    QVERIFY2(zic.isEmpty(), qPrintable(zic));
 }
 
 void TestZoneFollow::init()
