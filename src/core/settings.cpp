@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -166,8 +167,8 @@ bool makePrivateFolders(const QString &folder)
 
 namespace {
 
-// mkstemp's six characters are letters and digits; a name all of small letters is left
-// to the user (ZELQ.conf.backup), so the writer never gives its temporaries one.
+// A temporary's six characters are letters and digits, never all small letters: such a
+// name is left to the user (ZELQ.conf.backup).
 bool isTemporarySuffix(QStringView suffix)
 {
     if (suffix.size() != 6)
@@ -181,6 +182,29 @@ bool isTemporarySuffix(QStringView suffix)
         word = word && lower;
     }
     return !word;
+}
+
+// Opens a new file beside target under a temporary's name. The name is whole from the
+// start, never made and then changed: a run killed at any moment leaves only names
+// that a later save recognises and removes.
+int createTemporary(const QByteArray &target, QByteArray *temp)
+{
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // The first of the six is a capital or a digit, so the name is never a word.
+        char suffix[6];
+        suffix[0] = alphabet[random->bounded(36)];
+        for (int i = 1; i < 6; ++i)
+            suffix[i] = alphabet[random->bounded(int(sizeof alphabet - 1))];
+        *temp = target + '.' + QByteArray(suffix, 6);
+        const int fd = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // Where a write of path goes: where its links lead, also to a file not made yet; empty
@@ -237,16 +261,7 @@ bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error
         return false;
     }
     QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = QFile::encodeName(target) + ".XXXXXX";
-        fd = ::mkstemp(temp.data());
-        if (fd < 0 || isTemporarySuffix(QString::fromLatin1(temp.right(6))))
-            break;
-        ::close(fd);
-        ::unlink(temp.constData());
-        fd = -1;
-    }
+    const int fd = createTemporary(QFile::encodeName(target), &temp);
     if (fd < 0) {
         const int saved = errno;
         *error = QStringLiteral("no new file can be made in the folder %1 (%2)")

@@ -31,6 +31,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -146,6 +147,7 @@ private slots:
     void changedIntoNoSettingsFile();
     void earlierCorruptFileKept();
     void staleTemporariesRemoved();
+    void everyTemporaryNameIsSwept();
     void secondProgramWaitsForTheLock();
 
 private:
@@ -1130,6 +1132,39 @@ void TestFaults::staleTemporariesRemoved()
     QVERIFY(boxes_->texts.isEmpty());
     QCOMPARE(entries(), others);
     QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
+}
+
+void TestFaults::everyTemporaryNameIsSwept()
+{
+    // A run killed between making its temporary file and renaming it leaves that name
+    // behind, so every name the writer ever makes must be one the next save removes.
+    // About one name in 180 of six random letters and digits is all small letters.
+    const QString folder = QFileInfo(confPath()).path();
+    QVERIFY(QDir().mkpath(folder));
+    QStringList made;
+    {
+        FolderWatch watch(folder, IN_CREATE);
+        QVERIFY(watch.isValid());
+        for (int i = 0; i < 1500; ++i) {
+            QString error;
+            QVERIFY2(writeFileWhole(confPath(), "[Start]\n", &error), qPrintable(error));
+            if (i % 500 == 499) // inside the kernel's queue of events
+                made += watch.drain();
+        }
+    }
+    QCOMPARE_GE(made.size(), 1500);
+    for (QString &event : made) {
+        event = event.section(QLatin1Char(':'), 0, 0);
+        QVERIFY2(writeFile(folder + "/" + event, "[Start]\nOn Top=Tr"), qPrintable(event));
+    }
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += 1;
+    const QStringList removed = removeStaleTemporaries(confPath(), now);
+    QStringList left = QSet<QString>(made.begin(), made.end())
+                           .subtract(QSet<QString>(removed.begin(), removed.end()))
+                           .values();
+    QCOMPARE(left.join(", "), QString());
 }
 
 void TestFaults::secondProgramWaitsForTheLock()
