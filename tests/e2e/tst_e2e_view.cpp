@@ -2,6 +2,7 @@
 // build/bin/zelq, on a virtual X display with a window manager (Xvfb and openbox). Each
 // case starts the program on a settings file of its own and reads the window back from
 // the X server: the frame's place and size, and the window manager's "above" state.
+#include "folderwatch.h"
 #include "sessionmanager.h"
 #include "testfiles.h"
 #include "xsession.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QDateTime>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -363,26 +366,32 @@ void TestEndToEndView::followsReplacedSystemZone()
     const QString to = "/usr/share/zoneinfo/America/Caracas";
     if (!QFile::exists(from) || !QFile::exists(to))
         QSKIP("zone files missing from this machine");
-    // Twenty seconds before a whole minute, so that the minute turns while it runs.
-    const qint64 start = QDateTime(QDate(2027, 7, 1), QTime(12, 0, 40), Qt::UTC).toSecsSinceEpoch();
-    const QDateTime turned = QDateTime::fromSecsSinceEpoch(start + 30, Qt::UTC);
-    const int before = QTimeZone("Asia/Kolkata").offsetFromUtc(turned) / 60;
-    const int after = QTimeZone("America/Caracas").offsetFromUtc(turned) / 60;
-    QVERIFY(before != after);
+    // The program's clock is the test's: a minute further on when the test says so. An
+    // offset from the real clock, as libfaketime reads an instant through the local zone.
+    QTemporaryDir clockDir;
+    QVERIFY(clockDir.isValid());
+    const QString clock = clockDir.filePath("clock");
+    const auto runClock = [&](int seconds) {
+        QSaveFile f(clock); // whole for a program that reads it at any moment
+        return f.open(QIODevice::WriteOnly) && f.write("+" + QByteArray::number(seconds) + "\n") > 0
+               && f.commit();
+    };
+    QVERIFY(runClock(0));
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
+    const int before = QTimeZone("Asia/Kolkata").offsetFromUtc(later) / 60;
+    const int after = QTimeZone("America/Caracas").offsetFromUtc(later) / 60;
+    QCOMPARE_NE(before, after);
 
     QFile::remove(confPath());
     QProcessEnvironment env = x_.environment();
     env.remove("TZ");
+    env.remove("FAKETIME");
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("LC_ALL", "en_GB.UTF-8");
     env.insert("LD_PRELOAD", FAKETIME_LIB);
-    env.insert("FAKETIME_FMT", "%s");
-    env.insert("FAKETIME", "@" + QString::number(start));
+    env.insert("FAKETIME_TIMESTAMP_FILE", clock);
+    env.insert("FAKETIME_NO_CACHE", "1");
     env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
-    // The start is read through the local zone; read once, it stays the instant it was.
-    env.insert("FAKETIME_CACHE_DURATION", "100000");
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     program_ = x_.launch("unshare",
                          {"--mount", "--propagation", "private", "sh", "-c",
                           "mount --bind \"$0\" /etc/localtime && exec \"$1\"", from, ZELQ_PATH},
@@ -390,11 +399,14 @@ void TestEndToEndView::followsReplacedSystemZone()
     QVERIFY(program_->waitForStarted(5000));
     const auto window = x_.findWindow("Vintora", 20000, program_->processId());
     QVERIFY2(window, program_->readAllStandardError().constData());
-    QVERIFY2(sinceStart.elapsed() < 15000, "too slow a start to change the zone within its minute");
     QVERIFY(x_.run("nsenter", {"-t", QString::number(program_->processId()), "-m", "mount",
                                "--bind", to, "/etc/localtime"}));
-    // Past the whole minute, and the tick after it.
-    QTest::qWait(int(std::max<qint64>(0, 23000 - sinceStart.elapsed())));
+    // The C library opens the new zone file when it is asked again, at the next minute;
+    // the tick that asked reads the zone before the signal's turn comes.
+    FolderWatch read(to, IN_CLOSE_NOWRITE);
+    QVERIFY(read.isValid());
+    QVERIFY(runClock(60));
+    QVERIFY2(read.next(20000), "the program did not read the new zone within its minute");
     QVERIFY(::kill(pid_t(program_->processId()), SIGTERM) == 0);
     QCOMPARE(waitForExit(), 0);
     const QByteArray conf = readFile(confPath());
