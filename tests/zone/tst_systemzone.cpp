@@ -339,6 +339,9 @@ void TestSystemZone::record()
     QFETCH(Source, source);
     QFETCH(QString, tz);
     QFETCH(QString, when);
+    // The test's own zones are always there; only a database zone may be missing.
+    QVERIFY2(source != Source::Own || haveZone(ownZoneDir(), source, tz),
+             qPrintable(tz + " was not compiled from the test's own zones"));
     if (!haveZone(ownZoneDir(), source, tz))
         QSKIP("zone file missing from this machine");
     const QStringList out = runChild(ownZoneDir(), "--record", source, tz, when);
@@ -419,6 +422,9 @@ void TestSystemZone::startUp()
     QFETCH(QString, tz);
     QFETCH(QString, when);
     QFETCH(bool, dstOn);
+    // The test's own zones are always there; only a database zone may be missing.
+    QVERIFY2(source != Source::Own || haveZone(ownZoneDir(), source, tz),
+             qPrintable(tz + " was not compiled from the test's own zones"));
     if (!haveZone(ownZoneDir(), source, tz))
         QSKIP("zone file missing from this machine");
     const QStringList out = runChild(ownZoneDir(), "--startup", source, tz, when);
