@@ -131,12 +131,6 @@ QString zoneTime(const QTimeZone &zone, qint64 instant)
         .toString("hh:mm:ss");
 }
 
-QString zicPath()
-{
-    QString zic = QStandardPaths::findExecutable("zic");
-    return zic.isEmpty() ? QStandardPaths::findExecutable("zic", {"/usr/sbin", "/sbin"}) : zic;
-}
-
 // The test's own zone: summer time of an hour in 2026, of half an hour at other dates in
 // 2027, none from 2028 on, when the standard offset moves from +2:00 to +2:30.
 const char OwnZone[] = "Rule\tShf\t2026\tonly\t-\tMar\t29\t1:00u\t1:00\tD\n"
@@ -488,14 +482,10 @@ bool TestPlaceZone::insideOwnDatabase(const char *test)
     }
     [&] {
         QTemporaryDir dir;
-        const QString zic = zicPath();
-        QVERIFY2(!zic.isEmpty(), "zic not found");
         QVERIFY(writeFile(dir.filePath("own.zi"), OwnZone));
         QVERIFY(writeFile(dir.filePath("updated.zi"), OwnZoneUpdated));
-        QCOMPARE(QProcess::execute(zic, {"-d", dir.filePath("zoneinfo"), dir.filePath("own.zi")}),
-                 0);
-        QCOMPARE(
-            QProcess::execute(zic, {"-d", dir.filePath("updated"), dir.filePath("updated.zi")}), 0);
+        QCOMPARE(compileZones(dir.filePath("own.zi"), dir.filePath("zoneinfo")), QString());
+        QCOMPARE(compileZones(dir.filePath("updated.zi"), dir.filePath("updated")), QString());
         if (QStandardPaths::findExecutable("unshare").isEmpty())
             QSKIP(
                 "unshare is missing: the zone of the test's own cannot stand in for the database");
