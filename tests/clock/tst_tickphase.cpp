@@ -13,7 +13,9 @@
 #include "app/form1.h"
 #include "form1access.h"
 #include "programfolder.h"
+#include "testfiles.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -105,7 +107,6 @@ void TestTickPhase::initTestCase()
 void TestTickPhase::cleanupTestCase()
 {
     window_.reset();
-    QFile::remove(offsetFile_);
 }
 
 void TestTickPhase::stepClock(double seconds)
@@ -198,5 +199,12 @@ void TestTickPhase::clockStepped()
     QFAIL(qPrintable(why));
 }
 
-QTEST_MAIN(TestTickPhase)
+int main(int argc, char *argv[])
+{
+    if (ownClockFile("+0\n").isEmpty())
+        return 1;
+    QApplication app(argc, argv);
+    TestTickPhase test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tickphase.moc"

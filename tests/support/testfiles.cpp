@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -37,6 +38,16 @@ QStringList startSection(const QByteArray &text)
 QStringList temporaries(const QString &folder)
 {
     return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QString ownClockFile(const QByteArray &initial)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clock"));
+    if (!dir.isValid() || !writeFile(path, initial))
+        return {};
+    qputenv("FAKETIME_TIMESTAMP_FILE", QFile::encodeName(path));
+    return path;
 }
 
 QString compileZones(const QString &source, const QString &folder)

@@ -17,6 +17,12 @@ QStringList startSection(const QByteArray &text);
 // The settings file's temporary companions in folder: what a write leaves when it is cut off.
 QStringList temporaries(const QString &folder);
 
+// Points libfaketime, which looks FAKETIME_TIMESTAMP_FILE up at every reading of the
+// clock, at a file of this process's own holding initial, and gives its path; empty when
+// it cannot. Called first in main, before any thread starts, so that two runs of a suite
+// never move each other's clocks. The file goes with the process.
+QString ownClockFile(const QByteArray &initial);
+
 // Compiles the zone source file source with zic into folder; an empty text when it
 // worked, else what went wrong.
 QString compileZones(const QString &source, const QString &folder);

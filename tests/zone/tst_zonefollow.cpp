@@ -317,6 +317,8 @@ int main(int argc, char *argv[])
 {
     // Before any thread starts: a namespace is a whole process's.
     privateMounts = enterPrivateMounts();
+    if (ownClockFile("1798761600\n").isEmpty())
+        return 1;
     QApplication app(argc, argv);
     TestZoneFollow test;
     return QTest::qExec(&test, argc, argv);
