@@ -399,11 +399,15 @@ void TestEndToEndView::followsReplacedSystemZone()
     QVERIFY(program_->waitForStarted(5000));
     const auto window = x_.findWindow("Vintora", 20000, program_->processId());
     QVERIFY2(window, program_->readAllStandardError().constData());
+    // A copy of the new zone that only the program opens: other programs on the machine
+    // read the database's file when they like.
+    const QString copy = clockDir.filePath("Caracas");
+    QVERIFY(QFile::copy(to, copy));
     QVERIFY(x_.run("nsenter", {"-t", QString::number(program_->processId()), "-m", "mount",
-                               "--bind", to, "/etc/localtime"}));
+                               "--bind", copy, "/etc/localtime"}));
     // The C library opens the new zone file when it is asked again, at the next minute;
     // the tick that asked reads the zone before the signal's turn comes.
-    FolderWatch read(to, IN_CLOSE_NOWRITE);
+    FolderWatch read(copy, IN_CLOSE_NOWRITE);
     QVERIFY(read.isValid());
     QVERIFY(runClock(60));
     QVERIFY2(read.next(20000), "the program did not read the new zone within its minute");
