@@ -58,13 +58,13 @@ XSession::~XSession()
 
 bool XSession::start(QString *error)
 {
-    // A loaded machine has been seen to keep openbox from its display for half a minute
-    // now and then: such a session is ended and started afresh, twice at most.
+    // On a loaded machine openbox now and then cannot open the display it is given and
+    // ends at once: such a session is ended and started afresh, four times at most.
     for (int attempt = 1;; ++attempt) {
         if (startOnce(error))
             return true;
         stopAll();
-        if (attempt == 3)
+        if (attempt == 5)
             return false;
         std::fprintf(stderr, "X session, attempt %d: %s; starting again\n", attempt,
                      qPrintable(*error));
@@ -123,9 +123,13 @@ bool XSession::startOnce(QString *error)
         *error = QStringLiteral("openbox does not start: ") + wm->errorString();
         return false;
     }
-    if (!waitForWindowManager(30000)) {
-        *error = QStringLiteral("openbox did not take over the display: ")
-                 + QString::fromLocal8Bit(wm->readAllStandardError()).trimmed();
+    if (!waitForWindowManager(wm, 30000)) {
+        *error = QStringLiteral("openbox did not take over the display %1 (%2): %3; Xvfb: %4")
+                     .arg(display_,
+                          wm->state() == QProcess::Running ? QStringLiteral("still running")
+                                                           : QStringLiteral("ended"),
+                          QString::fromLocal8Bit(wm->readAllStandardError()).trimmed(),
+                          QString::fromLocal8Bit(server->readAllStandardError()).trimmed());
         return false;
     }
     if (!waitForManagedWindow(20000)) {
@@ -226,7 +230,7 @@ QString XSession::report() const
     return text;
 }
 
-bool XSession::waitForWindowManager(int timeoutMs) const
+bool XSession::waitForWindowManager(QProcess *wm, int timeoutMs) const
 {
     // openbox names itself (_NET_SUPPORTING_WM_CHECK) early in its start-up, and a window
     // mapped before it has finished is never managed: it stays unmapped, without a frame.
@@ -237,7 +241,9 @@ bool XSession::waitForWindowManager(int timeoutMs) const
         const auto area = property(0, QStringLiteral("_NET_WORKAREA"));
         if (check && check->contains(QStringLiteral("0x")) && area && !area->isEmpty())
             return true;
-        QThread::msleep(50);
+        // openbox that could not open the display ends at once; another start may work.
+        if (wm->waitForFinished(50))
+            return false;
     }
     return false;
 }

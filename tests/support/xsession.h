@@ -89,7 +89,8 @@ public:
 private:
     bool startOnce(QString *error);
     void stopAll();
-    bool waitForWindowManager(int timeoutMs) const;
+    // False at once when the window manager wm has ended.
+    bool waitForWindowManager(QProcess *wm, int timeoutMs) const;
     bool waitForManagedWindow(int timeoutMs);
 
     QTemporaryDir home_;
