@@ -16,7 +16,6 @@
 #include "testfiles.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTest>
 
 #include <ctime>
@@ -112,10 +111,7 @@ void TestTickPhase::cleanupTestCase()
 void TestTickPhase::stepClock(double seconds)
 {
     offset_ += seconds;
-    QFile f(offsetFile_);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray text = (offset_ < 0 ? "" : "+") + QByteArray::number(offset_, 'f', 3) + '\n';
-    QCOMPARE(f.write(text), text.size());
+    QVERIFY(writeClockOffset(offsetFile_, offset_));
 }
 
 void TestTickPhase::setPhase(int ms, int seconds)

@@ -10,14 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QDateTime>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 #include <csignal>
 #include <sys/inotify.h>
@@ -313,12 +312,11 @@ void TestEndToEndView::signalStorm()
     QVERIFY(waitFor([&] { return frame()->size() == Single; }));
     const pid_t pid = pid_t(program_->processId());
     const int storm[] = {SIGTERM, SIGHUP, SIGINT};
-    QElapsedTimer time;
-    time.start();
+    const QDeadlineTimer giveUp(20000);
     long sent = 0;
     // An ended process stays a zombie until this test reaps it, so its number is not
     // another's while the storm goes on.
-    while (processState(pid) != 'Z' && time.elapsed() < 20000)
+    while (processState(pid) != 'Z' && !giveUp.hasExpired())
         if (::kill(pid, storm[sent++ % 3]) != 0)
             break;
     QVERIFY2(processState(pid) == 'Z', "the program did not end within 20 s of signals");
@@ -371,12 +369,7 @@ void TestEndToEndView::followsReplacedSystemZone()
     QTemporaryDir clockDir;
     QVERIFY(clockDir.isValid());
     const QString clock = clockDir.filePath("clock");
-    const auto runClock = [&](int seconds) {
-        QSaveFile f(clock); // whole for a program that reads it at any moment
-        return f.open(QIODevice::WriteOnly) && f.write("+" + QByteArray::number(seconds) + "\n") > 0
-               && f.commit();
-    };
-    QVERIFY(runClock(0));
+    QVERIFY(writeClockOffset(clock, 0));
     const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
     const int before = QTimeZone("Asia/Kolkata").offsetFromUtc(later) / 60;
     const int after = QTimeZone("America/Caracas").offsetFromUtc(later) / 60;
@@ -409,7 +402,7 @@ void TestEndToEndView::followsReplacedSystemZone()
     // the tick that asked reads the zone before the signal's turn comes.
     FolderWatch read(copy, IN_CLOSE_NOWRITE);
     QVERIFY(read.isValid());
-    QVERIFY(runClock(60));
+    QVERIFY(writeClockOffset(clock, 60));
     QVERIFY2(read.next(20000), "the program did not read the new zone within its minute");
     QVERIFY(::kill(pid_t(program_->processId()), SIGTERM) == 0);
     QCOMPARE(waitForExit(), 0);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFile>
@@ -48,6 +49,13 @@ QString ownClockFile(const QByteArray &initial)
         return {};
     qputenv("FAKETIME_TIMESTAMP_FILE", QFile::encodeName(path));
     return path;
+}
+
+bool writeClockOffset(const QString &file, double seconds)
+{
+    QSaveFile f(file);
+    const QByteArray text = (seconds < 0 ? "" : "+") + QByteArray::number(seconds, 'f', 3) + '\n';
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
 }
 
 QString compileZones(const QString &source, const QString &folder)

@@ -22,6 +22,10 @@ QStringList temporaries(const QString &folder);
 // it cannot. Called first in main, before any thread starts, so that two runs of a suite
 // never move each other's clocks. The file goes with the process.
 QString ownClockFile(const QByteArray &initial);
+// Puts the clock in file, for libfaketime, seconds (a fraction of a second included)
+// away from the real one: an offset, which unlike an instant takes no zone. Written whole,
+// for a program that reads it at any moment.
+bool writeClockOffset(const QString &file, double seconds);
 
 // Compiles the zone source file source with zic into folder; an empty text when it
 // worked, else what went wrong.

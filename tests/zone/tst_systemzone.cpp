@@ -339,11 +339,12 @@ void TestSystemZone::record()
     QFETCH(Source, source);
     QFETCH(QString, tz);
     QFETCH(QString, when);
-    // The test's own zones are always there; only a database zone may be missing.
-    QVERIFY2(source != Source::Own || haveZone(ownZoneDir(), source, tz),
-             qPrintable(tz + " was not compiled from the test's own zones"));
-    if (!haveZone(ownZoneDir(), source, tz))
+    if (!haveZone(ownZoneDir(), source, tz)) {
+        // The test's own zones are always there; only a database zone may be missing.
+        QVERIFY2(source != Source::Own,
+                 qPrintable(tz + " was not compiled from the test's own zones"));
         QSKIP("zone file missing from this machine");
+    }
     const QStringList out = runChild(ownZoneDir(), "--record", source, tz, when);
     QCOMPARE(out.size(), 10);
     QVERIFY(clockWas(out, when)); // the fixed clock is in force
@@ -422,11 +423,12 @@ void TestSystemZone::startUp()
     QFETCH(QString, tz);
     QFETCH(QString, when);
     QFETCH(bool, dstOn);
-    // The test's own zones are always there; only a database zone may be missing.
-    QVERIFY2(source != Source::Own || haveZone(ownZoneDir(), source, tz),
-             qPrintable(tz + " was not compiled from the test's own zones"));
-    if (!haveZone(ownZoneDir(), source, tz))
+    if (!haveZone(ownZoneDir(), source, tz)) {
+        // The test's own zones are always there; only a database zone may be missing.
+        QVERIFY2(source != Source::Own,
+                 qPrintable(tz + " was not compiled from the test's own zones"));
         QSKIP("zone file missing from this machine");
+    }
     const QStringList out = runChild(ownZoneDir(), "--startup", source, tz, when);
     QCOMPARE(out.size(), 13);
     QVERIFY(clockWas(out, when));

@@ -270,12 +270,9 @@ void TestZoneFollow::systemZoneReplaced()
         return ::mount(file.constData(), "/etc/localtime", nullptr, MS_BIND, nullptr) == 0;
     };
     // libfaketime reads an absolute instant through the local zone, which would fake the
-    // wrong time for a read after the zone changed under it; an offset from the real clock
-    // takes no zone.
+    // wrong time for a read after the zone changed under it; an offset takes no zone.
     const auto runClock = [](int seconds) {
-        QFile f(clockFile());
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-               && f.write("+" + QByteArray::number(seconds) + '\n') > 0;
+        return writeClockOffset(clockFile(), seconds);
     };
     // The corners (UTC) lie between two readings of the clock either side of the tick,
     // the centre the zone's offset ahead of them.
