@@ -229,6 +229,17 @@ int SessionManager::savesDone() const
     return state_->savesDone;
 }
 
+void SessionManager::shutdownCancelled()
+{
+    QMetaObject::invokeMethod(
+        worker_,
+        [this] {
+            for (SmsConn c : state_->clients)
+                SmsShutdownCancelled(c);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 void SessionManager::die()
 {
     QMetaObject::invokeMethod(

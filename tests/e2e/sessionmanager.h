@@ -26,6 +26,9 @@ public:
     // interaction with the user), and how many have said they are done.
     void saveYourselfForShutdown();
     int savesDone() const;
+    // Tells every client that the shutdown it saved for will not come (another client
+    // or the user cancelled the logout): it goes on, and may be asked to save again.
+    void shutdownCancelled();
     // Tells every client to end.
     void die();
 

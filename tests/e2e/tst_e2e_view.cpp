@@ -2,7 +2,6 @@
 // build/bin/zelq, on a virtual X display with a window manager (Xvfb and openbox). Each
 // case starts the program on a settings file of its own and reads the window back from
 // the X server: the frame's place and size, and the window manager's "above" state.
-#include "folderwatch.h"
 #include "sessionmanager.h"
 #include "testfiles.h"
 #include "xsession.h"
@@ -19,7 +18,6 @@
 #include <QDeadlineTimer>
 
 #include <csignal>
-#include <sys/inotify.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -356,7 +354,7 @@ void TestEndToEndView::followsReplacedSystemZone()
 {
     // No TZ: the program's zone is /etc/localtime, which a mount namespace of its own
     // points at Kolkata, then, while it runs, at Caracas. In Auto mode it follows within a
-    // minute: the settings it writes at the end hold the offset of the zone it read last.
+    // minute: the settings it writes hold the offset of the zone it follows.
     if (geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty()
         || QStandardPaths::findExecutable("nsenter").isEmpty())
         QSKIP("a mount namespace of the program's own needs root, unshare and nsenter");
@@ -371,9 +369,29 @@ void TestEndToEndView::followsReplacedSystemZone()
     const QString clock = clockDir.filePath("clock");
     QVERIFY(writeClockOffset(clock, 0));
     const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const int before = QTimeZone("Asia/Kolkata").offsetFromUtc(later) / 60;
-    const int after = QTimeZone("America/Caracas").offsetFromUtc(later) / 60;
+    const auto offsetLine = [&](const char *zone) {
+        return "\nUTC Offset=" + QByteArray::number(QTimeZone(zone).offsetFromUtc(later) / 60)
+               + "\n";
+    };
+    const QByteArray before = offsetLine("Asia/Kolkata");
+    const QByteArray after = offsetLine("America/Caracas");
     QCOMPARE_NE(before, after);
+
+    // What the program holds is read through the settings it writes when a session
+    // manager asks it to save for a logout, which the manager then cancels.
+    SessionManager manager;
+    QString error;
+    QVERIFY2(manager.listen(&error), qPrintable(error));
+    int saves = 0;
+    const auto settingsNow = [&]() -> QByteArray {
+        if (saves > 0)
+            manager.shutdownCancelled();
+        manager.saveYourselfForShutdown();
+        ++saves;
+        if (!waitFor([&] { return manager.savesDone() == saves; }))
+            return "the program did not save";
+        return readFile(confPath());
+    };
 
     QFile::remove(confPath());
     QProcessEnvironment env = x_.environment();
@@ -385,6 +403,7 @@ void TestEndToEndView::followsReplacedSystemZone()
     env.insert("FAKETIME_TIMESTAMP_FILE", clock);
     env.insert("FAKETIME_NO_CACHE", "1");
     env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+    env.insert("SESSION_MANAGER", QString::fromLatin1(manager.address()));
     program_ = x_.launch("unshare",
                          {"--mount", "--propagation", "private", "sh", "-c",
                           "mount --bind \"$0\" /etc/localtime && exec \"$1\"", from, ZELQ_PATH},
@@ -392,23 +411,31 @@ void TestEndToEndView::followsReplacedSystemZone()
     QVERIFY(program_->waitForStarted(5000));
     const auto window = x_.findWindow("Vintora", 20000, program_->processId());
     QVERIFY2(window, program_->readAllStandardError().constData());
-    // A copy of the new zone that only the program opens: other programs on the machine
-    // read the database's file when they like.
-    const QString copy = clockDir.filePath("Caracas");
-    QVERIFY(QFile::copy(to, copy));
+    QVERIFY2(waitFor([&] { return manager.clients() == 1; }), "the program did not register");
+    // Qt looks at the local zone too, through the file times of the icon it loads once
+    // the window shows; after that only the program's own minute looks again.
+    QVERIFY2(waitFor([&] {
+                 const auto icon = x_.run(
+                     "xprop", {"-id", QString::number(*window), "-len", "4", "_NET_WM_ICON"});
+                 return icon && !icon->contains("not found");
+             }),
+             "the window got no icon");
+    QByteArray conf = settingsNow();
+    QVERIFY2(conf.contains(before), conf.constData());
+
     QVERIFY(x_.run("nsenter", {"-t", QString::number(program_->processId()), "-m", "mount",
-                               "--bind", copy, "/etc/localtime"}));
-    // The C library opens the new zone file when it is asked again, at the next minute;
-    // the tick that asked reads the zone before the signal's turn comes.
-    FolderWatch read(copy, IN_CLOSE_NOWRITE);
-    QVERIFY(read.isValid());
+                               "--bind", to, "/etc/localtime"}));
     QVERIFY(writeClockOffset(clock, 60));
-    QVERIFY2(read.next(20000), "the program did not read the new zone within its minute");
+    // The program's next minute has begun: within a few of its ticks it holds the new zone.
+    const QDeadlineTimer giveUp(20000);
+    while (!(conf = settingsNow()).contains(after) && !giveUp.hasExpired())
+        QTest::qWait(100);
+    QVERIFY2(conf.contains(after), conf.constData());
     QVERIFY(::kill(pid_t(program_->processId()), SIGTERM) == 0);
     QCOMPARE(waitForExit(), 0);
-    const QByteArray conf = readFile(confPath());
+    conf = readFile(confPath());
     QVERIFY2(conf.contains("\nAuto DST=True\n"), conf.constData());
-    QVERIFY2(conf.contains("\nUTC Offset=" + QByteArray::number(after) + "\n"), conf.constData());
+    QVERIFY2(conf.contains(after), conf.constData());
 }
 
 void TestEndToEndView::readOnlyFolderAtShutdown_data()
