@@ -427,10 +427,8 @@ void TestEndToEndView::followsReplacedSystemZone()
                                "--bind", to, "/etc/localtime"}));
     QVERIFY(writeClockOffset(clock, 60));
     // The program's next minute has begun: within a few of its ticks it holds the new zone.
-    const QDeadlineTimer giveUp(20000);
-    while (!(conf = settingsNow()).contains(after) && !giveUp.hasExpired())
-        QTest::qWait(100);
-    QVERIFY2(conf.contains(after), conf.constData());
+    QVERIFY2(waitFor([&] { return (conf = settingsNow()).contains(after); }, 20000),
+             conf.constData());
     QVERIFY(::kill(pid_t(program_->processId()), SIGTERM) == 0);
     QCOMPARE(waitForExit(), 0);
     conf = readFile(confPath());
