@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace vintora {
 namespace {
@@ -16,43 +18,47 @@ constexpr qint64 MaxZoneTableBytes = 4 * 1024 * 1024;
 template <typename F>
 void forEachLine(QByteArrayView text, F f)
 {
-    while (!text.isEmpty()) {
-        qsizetype end = text.indexOf('\n');
-        if (end < 0)
-            end = text.size();
-        QByteArrayView line = text.first(end);
-        if (line.endsWith('\r'))
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const auto *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        const char *stop = nl ? nl : end;
+        QByteArrayView line(p, stop - p);
+        if (!line.isEmpty() && line.back() == '\r')
             line.chop(1);
         f(line);
-        text = text.sliced(std::min(end + 1, text.size()));
+        p = stop + 1;
     }
 }
 
-// The fields of a line split at blanks or tabs, up to n.
-QList<QByteArrayView> fields(QByteArrayView line, int n)
+// The first n fields of a line split at blanks or tabs; false when it has fewer.
+template <size_t n>
+bool fields(QByteArrayView line, std::array<QByteArrayView, n> &out)
 {
-    QList<QByteArrayView> out;
     qsizetype pos = 0;
-    while (out.size() < n) {
+    for (QByteArrayView &f : out) {
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
             ++pos;
         if (pos == line.size())
-            break;
+            return false;
         qsizetype end = pos;
         while (end < line.size() && line[end] != ' ' && line[end] != '\t')
             ++end;
-        out.append(line.sliced(pos, end - pos));
+        f = line.sliced(pos, end - pos);
         pos = end;
     }
-    return out;
+    return true;
 }
 
 void add(ZoneNameIndex &index, QByteArrayView name, QByteArrayView zone)
 {
-    if (!isZoneKeyShape(name) || !isZoneKeyShape(zone))
+    // A link names a zone of the same table; only the name is checked.
+    if (!isZoneKeyShape(name))
         return;
-    const qsizetype slash = name.lastIndexOf('/');
-    const QString city = cityKey(QString::fromLatin1(name.sliced(slash + 1)));
+    // The city as cityKey folds it; a key's letters are ASCII.
+    QByteArray city = name.sliced(name.lastIndexOf('/') + 1).toByteArray();
+    for (char &c : city)
+        c = c == '_' ? ' ' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
     QList<QByteArray> &zones = index.zonesOfCity[city];
     if (!zones.contains(zone))
         zones.append(zone.toByteArray());
@@ -60,24 +66,27 @@ void add(ZoneNameIndex &index, QByteArrayView name, QByteArrayView zone)
 
 } // namespace
 
-QString cityKey(QStringView name)
+QByteArray cityKey(QStringView name)
 {
     QString key = name.trimmed().toString().toCaseFolded();
     key.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return key;
+    return key.toUtf8();
 }
 
 ZoneNameIndex zoneNamesFromTzdataZi(QByteArrayView text)
 {
     ZoneNameIndex index;
     forEachLine(text, [&](QByteArrayView line) {
-        if (line.startsWith("Z ")) {
-            const auto f = fields(line, 2);
-            if (f.size() == 2)
+        // Rules and a zone's further lines are most of the file: one look at each.
+        if (line.size() < 2 || line[1] != ' ')
+            return;
+        if (line[0] == 'Z') {
+            std::array<QByteArrayView, 2> f;
+            if (fields(line, f))
                 add(index, f[1], f[1]);
-        } else if (line.startsWith("L ")) {
-            const auto f = fields(line, 3);
-            if (f.size() == 3)
+        } else if (line[0] == 'L') {
+            std::array<QByteArrayView, 3> f;
+            if (fields(line, f) && isZoneKeyShape(f[1]))
                 add(index, f[2], f[1]);
         }
     });
@@ -90,8 +99,8 @@ ZoneNameIndex zoneNamesFromZoneTab(QByteArrayView text)
     forEachLine(text, [&](QByteArrayView line) {
         if (line.startsWith('#'))
             return;
-        const auto f = fields(line, 3);
-        if (f.size() == 3)
+        std::array<QByteArrayView, 3> f;
+        if (fields(line, f))
             add(index, f[2], f[2]);
     });
     return index;

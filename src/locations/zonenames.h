@@ -16,13 +16,14 @@
 
 namespace vintora {
 
-// A name as it is matched: "_" as a space, case folded.
-QString cityKey(QStringView name);
+// A name as it is matched: "_" as a space, case folded, as UTF-8. The keys of the
+// database are ASCII, so a name with other letters matches none.
+QByteArray cityKey(QStringView name);
 
 // The zones of each city: a link counts as the zone it names, so a city with a link of
 // its old name and a zone of its new one is one zone.
 struct ZoneNameIndex {
-    QHash<QString, QList<QByteArray>> zonesOfCity; // cityKey -> zone keys, each once
+    QHash<QByteArray, QList<QByteArray>> zonesOfCity; // cityKey -> zone keys, each once
     bool isEmpty() const { return zonesOfCity.isEmpty(); }
     QList<QByteArray> zonesNamed(QStringView place) const
     {
