@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int last = lineCount(bytes);
     checkLines(r.malformedLines, last, seen, "malformed");
     checkLines(r.unknownZoneLines, last, seen, "unknown zone");
-    checkLines(r.unknownPlaceLines, last, seen, "unknown place");
     checkLines(r.repeatedLines, last, seen, "repeated");
     FUZZ_CHECK(seen.size() + parsed.zones.size() <= last,
                QStringLiteral("%1 lines reported and %2 kept of %3")
@@ -62,13 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (auto it = parsed.zones.cbegin(); it != parsed.zones.cend(); ++it) {
         FUZZ_CHECK(places.LocName.contains(it.key()) && !it.key().isEmpty(), it.key());
         FUZZ_CHECK(isZoneKeyShape(it.value()), QString::fromLatin1(it.value()));
+        FUZZ_CHECK(!parsed.refused.contains(it.key()), it.key() + QStringLiteral(" both"));
     }
+    for (const QString &name : parsed.refused)
+        FUZZ_CHECK(places.LocName.contains(name), name);
     FUZZ_CHECK(r.isClean() == seen.isEmpty(), QStringLiteral("isClean disagrees with the lists"));
 
     const ParsedZoneTies again = parseZoneTies(bytes, places);
     FUZZ_CHECK(again.zones == parsed.zones && again.report.malformedLines == r.malformedLines
                    && again.report.unknownZoneLines == r.unknownZoneLines
-                   && again.report.unknownPlaceLines == r.unknownPlaceLines
+                   && again.refused == parsed.refused
                    && again.report.repeatedLines == r.repeatedLines,
                QStringLiteral("the same bytes read differently"));
     return 0;

@@ -550,6 +550,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         iconAsked_ = true;
         QMetaObject::invokeMethod(
             this, [this] { setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Form1::matchDeferredNames, Qt::QueuedConnection);
     }
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && isAncestorOf(static_cast<QWidget *>(watched))) {

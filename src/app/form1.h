@@ -16,6 +16,7 @@
 #include "zone/timezoneinformation.h"
 
 #include <QHash>
+#include <QSet>
 #include <QMainWindow>
 #include <QTimeZone>
 #include <QTimer>
@@ -196,6 +197,8 @@ private:
     void followZone(int index, qint64 utcMs);
     // The cell's tooltip and accessible description, and its box's.
     void describeCell(int index);
+    // How an untied place is tied: the tie file and the line to add.
+    QString untiedHint(int index) const;
     // UTC as the tick sees it: the system clock plus LocalToUtc.
     qint64 programUtcMs() const;
 
@@ -223,8 +226,20 @@ private:
         LoadedZone zone;
         ZoneState state;
         bool following = false;
+        bool byName = false; // key found by the place's name, not by a tie line
+        // For an untied place: the one zone of its name whose offset is another, and
+        // that offset, for the hint of its description.
+        QByteArray otherZone;
+        int otherStandard = 0;
     };
     std::array<CellZone, CellCount - 1> cellZones_ {};
+    // Places whose tie line names no zone of the system.
+    QSet<QString> refusedTies_;
+    // Until the first frame is on screen no name is matched: the zone list is read then,
+    // for the places start-up left untied.
+    bool namesDeferred_ = true;
+    bool namesPending_ = false;
+    void matchDeferredNames();
     // The minute of the program's UTC at which the followed zones' files were last looked
     // at: a tz database update is seen within a minute, at no cost to the other ticks.
     qint64 zoneFilesMinute_ = std::numeric_limits<qint64>::min();

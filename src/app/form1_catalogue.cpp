@@ -8,12 +8,14 @@
 #include "locations/editorcommand.h"
 #include "locations/editorlaunch.h"
 #include "locations/placezone.h"
+#include "locations/zonenames.h"
 #include "clock/clockface.h"
 #include "clock/ticklogic.h"
 #include "core/regularfile.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringListModel>
@@ -81,6 +83,7 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
     // before ties, or a catalogue of the user's own: no place is tied, and nothing is said.
     // Without a catalogue there is nothing to tie, and every tie would be reported.
     ZoneTies.clear();
+    refusedTies_.clear();
     RegularFile ties;
     if (unread)
         ties.kind = RegularFile::Missing;
@@ -90,6 +93,7 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
     if (ties.kind == RegularFile::Read) {
         ParsedZoneTies t = parseZoneTies(ties.bytes, Locations);
         ZoneTies = std::move(t.zones);
+        refusedTies_ = std::move(t.refused);
         tieWarning = zoneTieWarning(ZonesPath, QString(), t.report);
     } else if (ties.kind != RegularFile::Missing) {
         tieWarning = zoneTieWarning(ZonesPath,
@@ -205,8 +209,33 @@ void Form1::lookupAndCopy(int index)
     clocks.DstBias[index + 1] = dstBiasOf(Locations.LocDst[i]);
 
     CellZone &z = cellZones_[index];
-    const QByteArray key = i <= Locations.LocCount ? ZoneTies.value(Locations.LocName[i])
-                                                   : QByteArray();
+    QByteArray key;
+    bool byName = false;
+    z.otherZone.clear();
+    if (i <= Locations.LocCount) {
+        const QString &name = Locations.LocName[i];
+        key = ZoneTies.value(name);
+        // A tie line wins; a place without one may find its zone by its name.
+        if (key.isEmpty() && !refusedTies_.contains(name)) {
+            if (namesDeferred_) {
+                namesPending_ = true;
+            } else {
+                NameMatch m = matchZoneByName(name, Locations.LocOffset[i], programUtcMs());
+                if (m.follows) {
+                    key = m.key;
+                    byName = true;
+                    if (key != z.key) {
+                        z.key = key;
+                        z.zone = std::move(m.zone);
+                    }
+                } else if (!m.key.isEmpty()) {
+                    z.otherZone = m.key;
+                    z.otherStandard = m.standard;
+                }
+            }
+        }
+    }
+    z.byName = byName;
     if (key != z.key) {
         z.key = key;
         z.zone = key.isEmpty() ? LoadedZone() : loadZone(key);
@@ -253,11 +282,17 @@ void Form1::describeCell(int index)
     const CellZone &z = cellZones_[index];
     QString text;
     QString box;
+    const QString zonesFile = QDir::toNativeSeparators(ZonesPath);
     if (z.following) {
         text = zoneDescription(z.key, z.state);
-        box = QStringLiteral("Follows the time zone %1: checked on summer time. Turn off "
-                             "View > Auto DST for Locations to set it by hand.")
-                  .arg(QString::fromLatin1(z.key));
+        box = z.byName ? QStringLiteral("Follows the time zone %1, found by the place's name: "
+                                        "checked on summer time. Turn off View > Auto DST for "
+                                        "Locations to set it by hand, or tie the place to "
+                                        "another zone in %2.")
+                             .arg(QString::fromLatin1(z.key), zonesFile)
+                       : QStringLiteral("Follows the time zone %1: checked on summer time. Turn "
+                                        "off View > Auto DST for Locations to set it by hand.")
+                             .arg(QString::fromLatin1(z.key));
     } else {
         // What the data file's values and the box give now.
         const double minutes = clocks.UtcOffset[cell].toNumber().value_or(0.0)
@@ -269,6 +304,8 @@ void Form1::describeCell(int index)
         if (!z.key.isEmpty())
             text.prepend(QStringLiteral("%1 (Auto DST for Locations is off): ")
                              .arg(QString::fromLatin1(z.key)));
+        else
+            text += untiedHint(index);
     }
     if (HomeDigitalTime[cell]->toolTip() != text) {
         HomeTime[cell]->setToolTip(text);
@@ -276,6 +313,37 @@ void Form1::describeCell(int index)
         HomeDigitalTime[cell]->setAccessibleDescription(text);
     }
     DST[cell]->setToolTip(box);
+}
+
+QString Form1::untiedHint(int index) const
+{
+    const int cell = index + 1;
+    const QString name = Combo1[index]->currentText();
+    const int i = findLocation(Locations, name);
+    if (i > Locations.LocCount)
+        return {};
+    const CellZone &z = cellZones_[index];
+    const QString zonesFile = QDir::toNativeSeparators(ZonesPath);
+    if (refusedTies_.contains(name))
+        return QStringLiteral(". Its line in %1 names no time zone of this system: give it the "
+                              "key of a zone of the tz database.")
+            .arg(zonesFile);
+    QString said;
+    if (!z.otherZone.isEmpty())
+        said = QStringLiteral(". The time zone %1 bears its name but is at %2, not at %3")
+                   .arg(QString::fromLatin1(z.otherZone), utcOffsetText(z.otherStandard),
+                        utcOffsetText(int(std::lround(
+                            std::clamp(clocks.UtcOffset[cell].toNumber().value_or(0.0), -1e6, 1e6)
+                            * 60))));
+    const QString line = zoneTieLine(name, z.otherZone.isEmpty() ? QByteArrayLiteral("Area/City")
+                                                                 : z.otherZone);
+    return said
+           + QStringLiteral(". To have it follow a time zone, add the line %1 to %2%3.")
+                 .arg(line, zonesFile,
+                      z.otherZone.isEmpty()
+                          ? QStringLiteral(", with its zone's key in the tz database, such as "
+                                           "Europe/Paris, for Area/City")
+                          : QString());
 }
 
 qint64 Form1::programUtcMs() const
@@ -287,6 +355,21 @@ QByteArray Form1::followedZone(int cell) const
 {
     const CellZone &z = cellZones_[cell - 1];
     return z.following ? z.key : QByteArray();
+}
+
+void Form1::matchDeferredNames()
+{
+    namesDeferred_ = false;
+    if (!namesPending_)
+        return;
+    namesPending_ = false;
+    const bool busy = Busy;
+    Busy = true;
+    for (int k = 0; k < int(Combo1.size()); ++k)
+        if (cellZones_[k].key.isEmpty())
+            lookupAndCopy(k);
+    Busy = busy;
+    Timer_Timer();
 }
 
 void Form1::mnuViewDSTLocations_Click()

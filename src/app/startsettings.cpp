@@ -4,6 +4,7 @@
 #include "core/rounding.h"
 #include "core/twips.h"
 
+#include <array>
 #include <limits>
 
 namespace vintora {
@@ -23,8 +24,13 @@ QList<Setting> makeTable()
         {keys::Dst0Bias, K::WholeNumber, std::int32_t(0), Min32, Max32},
         {keys::UtcOffset, K::Offset, QStringLiteral("0")},
     };
+    // A first run's four places, as the shipped catalogue names them; a catalogue without
+    // one gives that picker its first name.
+    const std::array<QString, CellCount - 1> firstRun {
+        QStringLiteral("New York"), QStringLiteral("London"), QStringLiteral("Tokyo"),
+        QStringLiteral("Sydney")};
     for (int n = 1; n < CellCount; ++n) {
-        t.append({keys::location(n), K::Text, std::monostate {}}); // the picker's first name
+        t.append({keys::location(n), K::Text, firstRun[n - 1]});
         t.append({keys::dst(n), K::WholeNumber, std::int32_t(DstClear), DstClear, DstGreyed});
     }
     t.append({

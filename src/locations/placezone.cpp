@@ -447,16 +447,16 @@ ParsedZoneTies parseZoneTies(QByteArrayView bytes, const LocationTable &places)
         }
         const QString name = isValidUtf8(nameBytes) ? QString::fromUtf8(nameBytes)
                                                     : fromWindows1252(nameBytes);
+        if (!names.contains(name))
+            continue;
         const QByteArray key = keyBytes.toByteArray();
         auto k = known.find(key);
         if (k == known.end())
             k = known.insert(key, zoneExists(key));
         if (!*k) {
             report.unknownZoneLines.append(line);
-            continue;
-        }
-        if (!names.contains(name)) {
-            report.unknownPlaceLines.append(line);
+            if (!result.zones.contains(name))
+                result.refused.insert(name);
             continue;
         }
         if (result.zones.contains(name)) {
@@ -464,6 +464,7 @@ ParsedZoneTies parseZoneTies(QByteArrayView bytes, const LocationTable &places)
             continue;
         }
         result.zones.insert(name, key);
+        result.refused.remove(name);
     }
     return result;
 }
@@ -489,9 +490,6 @@ QString zoneTieWarning(const QString &path, const QString &readError, const Zone
         points << onLines(report.unknownZoneLines)
                       + QStringLiteral(", the zone key names no time zone of this system's tz "
                                        "database; that place is tied to no zone.");
-    if (!report.unknownPlaceLines.isEmpty())
-        points << onLines(report.unknownPlaceLines)
-                      + QStringLiteral(", the name is no place of the location data file.");
     if (!report.repeatedLines.isEmpty())
         points << onLines(report.repeatedLines)
                       + QStringLiteral(", the place was tied on an earlier line already; the "
@@ -724,6 +722,7 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     s.standardSeconds = c.standard;
     s.summerSeconds = c.summerAmount;
     s.summer = c.summer;
+    s.year = int(yearOfInstant(t + now.total));
     if (!next)
         return s;
     s.validUntil = msOf(*next);
@@ -740,6 +739,10 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     s.changeAtUtc = s.validUntil;
     s.changeOffsetBefore = now.total;
     s.changeOffsetAfter = after.total;
+    // A change in the place's next year is named with its year until that year begins.
+    if (yearOfInstant(*next + now.total) != s.year)
+        s.validUntil = std::min(s.validUntil,
+                                msOf(daysFromCivil(s.year + 1, 1, 1) * DaySecs - now.total));
     return s;
 }
 QString utcOffsetText(int seconds)
@@ -760,7 +763,9 @@ QString zoneDescription(const QByteArray &key, const ZoneState &state)
         // The local time at which the clocks change, read on the clocks before it.
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(
             state.changeAtUtc + qint64(state.changeOffsetBefore) * 1000, Qt::UTC);
-        const QString when = QLocale::c().toString(local, QStringLiteral("ddd d MMM hh:mm"));
+        const QString when = QLocale::c().toString(
+            local, local.date().year() == state.year ? QStringLiteral("ddd d MMM hh:mm")
+                                                     : QStringLiteral("ddd d MMM yyyy hh:mm"));
         switch (state.change) {
         case ZoneState::Change::SummerBegins:
             next = QStringLiteral("summer time begins %1").arg(when);

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTimeZone>
 
@@ -33,18 +34,19 @@ constexpr qint64 MaxZoneFileBytes = 4 * 1024 * 1024;
 struct ZoneTieReport {
     QList<int>
         malformedLines; // not "name,Zone/Key": a field missing or too many, a quote left open
-    QList<int> unknownZoneLines;  // a key that names no zone the system has
-    QList<int> unknownPlaceLines; // a name that is no place of the data file
-    QList<int> repeatedLines;     // a place tied already on an earlier line; the first tie holds
+    QList<int> unknownZoneLines; // a key that names no zone the system has
+    QList<int> repeatedLines;    // a place tied already on an earlier line; the first tie holds
     bool isClean() const
     {
-        return malformedLines.isEmpty() && unknownZoneLines.isEmpty() && unknownPlaceLines.isEmpty()
-               && repeatedLines.isEmpty();
+        return malformedLines.isEmpty() && unknownZoneLines.isEmpty() && repeatedLines.isEmpty();
     }
 };
 
 struct ParsedZoneTies {
     QHash<QString, QByteArray> zones; // place name -> zone key
+    // Places whose tie line names no zone: the line was the user's word, so they follow
+    // no zone, not even one of their name.
+    QSet<QString> refused;
     ZoneTieReport report;
 };
 
@@ -55,7 +57,9 @@ bool isZoneKeyShape(QByteArrayView key);
 // Splits a tie file: one tie a line, its two fields read as the data file reads fields
 // (a name in double quotes may hold a comma), blank lines and lines that begin with "#"
 // skipped, each line decoded as UTF-8 or else as Windows-1252. A tie is kept only when
-// its key names a zone Qt can read and its name is a place of places.
+// its key names a zone Qt can read and its name is a place of places; a line for a place
+// the catalogue lacks is passed over unread, since a catalogue trimmed to the user's own
+// places leaves the others' ties behind.
 ParsedZoneTies parseZoneTies(QByteArrayView bytes, const LocationTable &places);
 
 // The part of a load's warning that speaks of the tie file; empty when all was well.
@@ -72,9 +76,11 @@ struct ZoneState {
     int standardSeconds = 0; // the offset without summer time
     int summerSeconds = 0;   // what summer time adds (also while it is not in force)
     bool summer = false;
-    // The instant of the next change (ms since 1970, UTC), when the state is to be worked
-    // out again; the largest value when the zone knows none.
+    // When the state is to be worked out again (ms since 1970, UTC): the instant of the
+    // next change, or the place's New Year before it when the description names the
+    // change's year; the largest value when the zone knows no change.
     qint64 validUntil = std::numeric_limits<qint64>::max();
+    int year = 0; // the place's calendar year at the instant
     // Where the state began: an instant before it (the clock set back, or LocalToUtc
     // changed) needs it worked out again too.
     qint64 validFrom = std::numeric_limits<qint64>::min();
@@ -167,7 +173,8 @@ QString utcOffsetText(int seconds);
 
 // What a tied cell's tooltip and accessible description say: the zone key, the offset
 // now and the next change, as "summer time ends Sun 25 Oct 03:00" (the local time at
-// which the clocks change) or "no change this year".
+// which the clocks change; "Sun 2 Apr 2028 03:00" in a later year than the place's
+// own) or "no change this year".
 QString zoneDescription(const QByteArray &key, const ZoneState &state);
 
 // The instant a tick computes the locations from, in ms since 1970: the system's local

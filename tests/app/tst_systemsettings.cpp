@@ -1,6 +1,7 @@
 // System-wide defaults: ZELQ/ZELQ.conf in the folders of $XDG_CONFIG_DIRS, read for each
-// key the user's file lacks and never written; the package's file gives a first run four
-// places of the shipped catalogue.
+// key the user's file lacks and never written. A first run shows four places of the
+// shipped catalogue wherever it runs: the package's file names them, and so does the
+// program when no file does.
 #include "clock/clocktable.h"
 #include "app/form1.h"
 #include "core/settings.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,7 @@ private slots:
     void userFileFirstThenSystemInOrder();
     void unusableSystemFileIsNamedAndPassedOver_data();
     void unusableSystemFileIsNamedAndPassedOver();
+    void firstRunShowsTheShippedPlaces_data();
     void firstRunShowsTheShippedPlaces();
 
 private:
@@ -133,29 +136,50 @@ void TestSystemSettings::unusableSystemFileIsNamedAndPassedOver()
     QCOMPARE(store.text(keys::location(1)), QString("Tokyo"));
 }
 
+void TestSystemSettings::firstRunShowsTheShippedPlaces_data()
+{
+    QTest::addColumn<QByteArray>("system"); // "-": no system file, as in a build folder
+    QTest::addColumn<QStringList>("shown");
+    const QStringList four {"New York", "London", "Tokyo", "Sydney"};
+    QTest::newRow("package") << readFile(VINTORA_SHIPPED_SYSTEM_SETTINGS) << four;
+    QTest::newRow("build folder or home install") << QByteArray("-") << four;
+    QTest::newRow("the site's own, key by key")
+        << QByteArray("[Start]\nLocation 1=Lima\nLocation 3=Paris\n")
+        << QStringList {"Lima", "London", "Paris", "Sydney"};
+}
+
 void TestSystemSettings::firstRunShowsTheShippedPlaces()
 {
-    // The program's start-up with the shipped catalogue and the package's system file.
+    QFETCH(QByteArray, system);
+    QFETCH(QStringList, shown);
+    // The program's start-up with the shipped catalogue and no settings of the user's.
     const QByteArray catalogue = readFile(VINTORA_SHIPPED_CATALOGUE);
     QVERIFY(!catalogue.isEmpty());
     TestProgramFolder folder(catalogue);
     QVERIFY(folder.isValid());
-    const QByteArray shipped = readFile(VINTORA_SHIPPED_SYSTEM_SETTINGS);
-    QVERIFY(writeFile(system(1), shipped));
+    if (system != "-")
+        QVERIFY(writeFile(this->system(1), system));
     const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir_.filePath("sys1")));
     const auto restore = qScopeGuard([&before] { qputenv("XDG_CONFIG_DIRS", before); });
-    QStringList shown;
+    QStringList names;
     {
         ClockTable clocks;
         Form1 w(clocks, folder.path());
-        for (int n = 0; n < 4; ++n)
-            shown << ui(w).Combo1[n]->currentText();
+        for (int n = 0; n < 4; ++n) {
+            names << ui(w).Combo1[n]->currentText();
+            // Each a place of the catalogue, not a fallback to its first.
+            QVERIFY2(findLocation(w.Locations, names.last()) <= w.Locations.LocCount,
+                     qPrintable(names.last()));
+        }
         w.close();
     }
-    QCOMPARE(shown, QStringList({"New York", "London", "Tokyo", "Sydney"}));
-    QCOMPARE(readFile(system(1)), shipped);
-    QVERIFY(readFile(folder.filePath("config/ZELQ/ZELQ.conf")).contains("Location 4=Sydney"));
+    QCOMPARE(names, shown);
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 4);
+    if (system != "-")
+        QCOMPARE(readFile(this->system(1)), system);
+    QVERIFY(readFile(folder.filePath("config/ZELQ/ZELQ.conf"))
+                .contains("Location 4=" + shown.last().toUtf8()));
 }
 
 QTEST_MAIN(TestSystemSettings)

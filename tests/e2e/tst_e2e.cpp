@@ -30,7 +30,8 @@ namespace {
 
 constexpr qint64 DefaultInstant = 1782891905; // 2026-07-01 07:45:05 UTC
 // The one place of the data file, which every picker shows on a first run.
-constexpr const char *DataFile = "Kolkata,330,0\r\n";
+// A name that no zone of the database bears: the place keeps its box by hand.
+constexpr const char *DataFile = "Mumbai,330,0\r\n";
 constexpr int LocationMinutes = 330;
 constexpr int OuterWidth = 367, OuterHeight = 360; // 5500 x 5400 twips
 constexpr int FacePixels = 73;                     // 1095 twips

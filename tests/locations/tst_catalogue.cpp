@@ -151,11 +151,13 @@ void TestCatalogue::startUpAsFirstRun()
     const QStringList sorted {"Adelaide",  "Berlin",  "Berlin", "Delhi",
                               "Kathmandu", "Nowhere", "paris",  "Tokyo"};
     QCOMPARE(w.Locations.LocCount, 7);
+    // A first run's four places where the catalogue has them (Tokyo), else its first.
     for (int k = 0; k < 4; ++k) {
+        const bool tokyo = k == 2;
         QCOMPARE(listOf(ui(w).Combo1[k]), sorted);
-        QCOMPARE(ui(w).Combo1[k]->currentText(), QString("Adelaide"));
-        QCOMPARE(clocks_.UtcOffset[k + 1], Variant(570));
-        QCOMPARE(clocks_.DstBias[k + 1], 570 - 510);
+        QCOMPARE(ui(w).Combo1[k]->currentText(), QString(tokyo ? "Tokyo" : "Adelaide"));
+        QCOMPARE(clocks_.UtcOffset[k + 1], Variant(tokyo ? 540 : 570));
+        QCOMPARE(clocks_.DstBias[k + 1], tokyo ? 0 : 570 - 510);
         QCOMPARE(ui(w).DST[k + 1]->value(), 0);
         // Busy held during the restore: nothing drawn before the first tick.
         QVERIFY(ui(w).HomeDigitalTime[k + 1]->text().isEmpty());

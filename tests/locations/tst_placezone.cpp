@@ -12,6 +12,7 @@
 #include "clock/ticklogic.h"
 #include "locations/datafile.h"
 #include "locations/placezone.h"
+#include "locations/zonenames.h"
 
 #include "modal.h"
 #include "form1access.h"
@@ -33,6 +34,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +52,9 @@ LocationTable places(const QStringList &names)
 }
 
 // Child: the window as the program starts it in folder, one tick, and what cell 1 shows;
-// then, when a time file and a later instant are given, the clock moved on to that
-// instant and the next tick; first, when two more paths are given, the first renamed
-// over the second.
+// then, for each later instant, the clock moved on to it (the time file rewritten) and
+// the next tick. "-r from to" first renames from over to, as a package upgrade puts a
+// new file in place.
 int printCell(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -67,11 +69,15 @@ int printCell(int argc, char *argv[])
             << ui(w).HomeDigitalTime[1]->toolTip();
     };
     tick();
-    if (argc == 7 && std::rename(argv[5], argv[6]) != 0)
-        return 1; // as a package upgrade puts a new file in place
-    if (argc >= 5) {
+    for (int a = 4; a < argc; ++a) {
+        if (qstrcmp(argv[a], "-r") == 0 && a + 2 < argc) {
+            if (std::rename(argv[a + 1], argv[a + 2]) != 0)
+                return 1;
+            a += 2;
+            continue;
+        }
         // libfaketime reads the file at every call of the clock.
-        if (!writeFile(QString::fromLocal8Bit(argv[3]), argv[4]))
+        if (!writeFile(QString::fromLocal8Bit(argv[3]), argv[a]))
             return 1;
         tick();
     }
@@ -84,9 +90,10 @@ struct Cell {
 };
 
 // The child's cell at each instant (seconds since 1970, the clock standing still at
-// each): started at the first, then moved on to the second, if any, while it runs. With
-// folder as the program's folder and its own settings.
-QList<Cell> cellsAt(const QString &folder, qint64 first, std::optional<qint64> second = {},
+// each): started at the first, then moved on to each later one while it runs. With
+// folder as the program's folder and its own settings; rename: two paths, the first
+// renamed over the second after the first tick.
+QList<Cell> cellsAt(const QString &folder, qint64 first, const QList<qint64> &later = {},
                     const QStringList &rename = {})
 {
     QProcess p;
@@ -98,12 +105,17 @@ QList<Cell> cellsAt(const QString &folder, qint64 first, std::optional<qint64> s
     env.insert("FAKETIME_FMT", "%s");
     env.insert("FAKETIME_TIMESTAMP_FILE", clock);
     env.insert("FAKETIME_NO_CACHE", "1");
+    // File times as they are: faked, every zone file would look replaced at each move of
+    // the clock, and its reading again would hide a change missed at its own second.
+    env.insert("NO_FAKE_STAT", "1");
     env.insert("XDG_CONFIG_HOME", folder + "/config");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args {"--cell", folder};
-    if (second)
-        args << clock << QString::number(*second) << rename;
+    QStringList args {"--cell", folder, clock};
+    if (!rename.isEmpty())
+        args << "-r" << rename;
+    for (const qint64 at : later)
+        args << QString::number(at);
     p.start(QCoreApplication::applicationFilePath(), args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
@@ -112,6 +124,24 @@ QList<Cell> cellsAt(const QString &folder, qint64 first, std::optional<qint64> s
     for (int i = 0; i + 3 < out.size(); i += 4)
         cells.append(Cell {out[i], out[i + 1], out[i + 2], out[i + 3]});
     return cells;
+}
+
+// The minutes ahead of UTC of an offset as a description writes it.
+int minutesOf(const QString &text)
+{
+    const QStringList hm = text.mid(4).split(':');
+    const int m = hm.value(0).toInt() * 60 + hm.value(1).toInt();
+    return text.startsWith("UTC-") ? -m : m;
+}
+
+// An offset of whole minutes as a description writes it.
+QString minutesText(int seconds)
+{
+    const int m = std::abs(seconds) / 60;
+    return QString("UTC%1%2:%3")
+        .arg(seconds < 0 ? '-' : '+')
+        .arg(m / 60)
+        .arg(m % 60, 2, 10, QChar('0'));
 }
 
 // A program folder whose one place, "Here", is tied to zone, with file values that are
@@ -163,6 +193,10 @@ private slots:
     void clockSetAcrossChanges();
     void badTieFiles_data();
     void badTieFiles();
+    void trimmedCatalogue();
+    void zoneNames_data();
+    void zoneNames();
+    void placesByName();
 };
 
 void TestPlaceZone::zoneKeyShape_data()
@@ -205,7 +239,8 @@ void TestPlaceZone::tieFile()
                             "Bad,NST3:30\r\n"                           // 12: a POSIX rule
                             "  ,Europe/Rome\r\n"                        // 13: no name
                             "Posix,ABC5\r\n"                            // 14: a rule that Qt takes
-                            "Link,Etc/GMT+5";                           // 15: not in the zone table
+                            "Link,Etc/GMT+5\r\n"                        // 15: not in the zone table
+                            "Atlantis,Mars/Base";                       // 16: neither
     const ParsedZoneTies t = parseZoneTies(
         file, places({"London", "Washington, D.C.", "Kathmandu", "Sydney", "Nowhere", "Open",
                       QString::fromUtf8("Zürich"), "Bad", "Posix", "Link"}));
@@ -215,14 +250,17 @@ void TestPlaceZone::tieFile()
     QCOMPARE(t.zones.value("Washington, D.C."), QByteArray("America/New_York"));
     QCOMPARE(t.zones.value(QString::fromUtf8("Zürich")), QByteArray("Europe/Zurich"));
     QCOMPARE(t.report.malformedLines, (QList<int> {5, 6, 10, 13}));
+    // A place the catalogue lacks is no problem, whatever its line says (8, 16).
     QCOMPARE(t.report.unknownZoneLines, (QList<int> {7, 12, 14}));
-    QCOMPARE(t.report.unknownPlaceLines, QList<int> {8});
     QCOMPARE(t.report.repeatedLines, QList<int> {9});
+    // Places whose line names no zone follow none, not even one of their name.
+    QCOMPARE(t.refused, (QSet<QString> {"Nowhere", "Bad", "Posix"}));
 
     const QString text = zoneTieWarning("/x/ZELQ.zones", {}, t.report);
     for (const char *part :
-         {"/x/ZELQ.zones", "On lines 5, 6, 10, 13", "On lines 7, 12, 14", "On line 8", "On line 9"})
+         {"/x/ZELQ.zones", "On lines 5, 6, 10, 13", "On lines 7, 12, 14", "On line 9"})
         QVERIFY2(text.contains(part), qPrintable(part + QString(" in: ") + text));
+    QVERIFY2(!text.contains("line 8") && !text.contains("16"), qPrintable(text));
     QVERIFY(zoneTieWarning("/x/ZELQ.zones", {}, ZoneTieReport {}).isEmpty());
 
     // The shipped tie file names only zones this system has, and only places of the
@@ -326,6 +364,11 @@ void TestPlaceZone::posixRule_data()
         << QByteArray("<-02>2<-01>,M3.5.0/-1,M10.5.0/0") << true << -7200 << -3600;
     QTest::newRow("julian days, 25 h")
         << QByteArray("EST5EDT,0/0,J365/25") << true << -18000 << -14400;
+    // J60 is 1 March in every year, also when 29 February comes before it.
+    QTest::newRow("julian 60, leap years")
+        << QByteArray("<+02>-2<+03>,J60/2,J300/3") << true << 7200 << 10800;
+    // No dates: the United States' rule, which the zone of that name in the database has.
+    QTest::newRow("no dates") << QByteArray("EST5EDT") << true << -18000 << -14400;
     QTest::newRow("west of the sign") << QByteArray("AAA+3") << true << -10800 << 0;
     QTest::newRow("short name") << QByteArray("AB3") << false << 0 << 0;
     QTest::newRow("no offset") << QByteArray("CET") << false << 0 << 0;
@@ -333,6 +376,25 @@ void TestPlaceZone::posixRule_data()
     QTest::newRow("one date") << QByteArray("CET-1CEST,M3.5.0") << false << 0 << 0;
     QTest::newRow("trailing") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3x") << false << 0 << 0;
     QTest::newRow("open bracket") << QByteArray("<+03-3") << false << 0 << 0;
+}
+
+// The C library's offset from UTC at each instant under the POSIX TZ rule; TZ as it was
+// afterwards.
+QList<long> glibcOffsets(const QByteArray &rule, const QList<qint64> &instants)
+{
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", rule);
+    tzset();
+    QList<long> offsets;
+    for (const qint64 at : instants) {
+        const std::time_t t = at;
+        std::tm local {};
+        localtime_r(&t, &local);
+        offsets << local.tm_gmtoff;
+    }
+    qputenv("TZ", before);
+    tzset();
+    return offsets;
 }
 
 void TestPlaceZone::posixRule()
@@ -349,12 +411,34 @@ void TestPlaceZone::posixRule()
     QCOMPARE(r.hasDaylight, summer != 0);
     if (summer)
         QCOMPARE(r.daylightTotal, summer);
-    // Qt reads the same rule to the same periods and changes.
-    const QTimeZone qt(rule);
-    QVERIFY(qt.isValid());
     ZoneRules z;
     z.valid = true;
     z.footer = r;
+    // The C library reads the same rule to the same offsets, mid-month and either side of
+    // and at each change the reader names, from 2026 to 2028, a leap year.
+    QList<qint64> instants;
+    for (int month = 0; month < 36; ++month)
+        instants << QDateTime(QDate(2026 + month / 12, month % 12 + 1, 15), QTime(0, 0), Qt::UTC)
+                        .toSecsSinceEpoch();
+    const qint64 end = QDateTime(QDate(2029, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    int changes = 0;
+    for (std::optional<qint64> at = nextZoneChange(z, instants.front()); at && *at < end;
+         at = nextZoneChange(z, *at), ++changes)
+        instants << *at - 1 << *at;
+    QCOMPARE(changes > 0, summer != 0 && rule != "EST5EDT,0/0,J365/25");
+    const QList<long> theirs = glibcOffsets(rule, instants);
+    for (int n = 0; n < instants.size(); ++n)
+        QVERIFY2(
+            zonePeriodAt(z, instants[n]).total == theirs[n],
+            qPrintable(
+                QString("at %1: %2, the C library %3")
+                    .arg(QDateTime::fromSecsSinceEpoch(instants[n], Qt::UTC).toString(Qt::ISODate))
+                    .arg(zonePeriodAt(z, instants[n]).total)
+                    .arg(theirs[n])));
+    // Qt reads the rules it takes to the same periods and changes.
+    const QTimeZone qt(rule);
+    if (!qt.isValid())
+        return;
     for (int month = 1; month <= 24; ++month) {
         const qint64 at = QDateTime(QDate(2026 + (month - 1) / 12, (month - 1) % 12 + 1, 15),
                                     QTime(0, 0), Qt::UTC)
@@ -369,11 +453,23 @@ void TestPlaceZone::posixRule()
 void TestPlaceZone::transitions_data()
 {
     QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<qint64>("change"); // a second before it, then a second after it
+    QTest::addColumn<qint64>("change"); // a second before it, at it, a second after it
     QTest::addColumn<int>("boxBefore");
     QTest::addColumn<int>("boxAfter");
+    QTest::addColumn<qint64>("later");       // an instant far into the period after; 0: none
+    QTest::addColumn<QString>("textBefore"); // the offset the tooltip names before
     // The first two changes of 2026 in each zone, as the machine's database has them:
     // north and south, half an hour of DST, negative DST, DST suspended for Ramadan.
+    auto add = [](const char *label, const char *name, qint64 at, qint64 later,
+                  const QString &textBefore, bool summerChange = true) {
+        const QTimeZone zone(name);
+        const int before = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at - 1, Qt::UTC));
+        const int after = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
+        // Summer time is the higher offset of the change, however the database marks it.
+        QTest::addRow("%s", label) << QByteArray(name) << at << int(summerChange && before > after)
+                                   << int(summerChange && after > before) << later
+                                   << (textBefore.isEmpty() ? minutesText(before) : textBefore);
+    };
     const QDateTime from(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
     for (const char *name :
          {"Europe/London", "America/New_York", "Australia/Sydney", "Australia/Lord_Howe",
@@ -382,18 +478,27 @@ void TestPlaceZone::transitions_data()
         if (!zone.isValid())
             continue;
         const auto changes = zone.transitions(from, from.addYears(1));
-        for (int n = 0; n < qMin(2, int(changes.size())); ++n) {
-            const qint64 at = changes[n].atUtc.toSecsSinceEpoch();
-            const int before = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at - 1, Qt::UTC));
-            const int after = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at + 1, Qt::UTC));
-            // Summer time is the higher offset of the change, however the database
-            // marks it.
-            QTest::addRow("%s %d", name, n + 1)
-                << QByteArray(name) << at << int(before > after) << int(after > before);
-        }
+        for (int n = 0; n < qMin(2, int(changes.size())); ++n)
+            add(qPrintable(QString("%1 %2").arg(name).arg(n + 1)), name,
+                changes[n].atUtc.toSecsSinceEpoch(), 0, {});
     }
-    QTest::newRow("Asia/Kathmandu, no change")
-        << QByteArray("Asia/Kathmandu") << qint64(1782914700) << 0 << 0;
+    // Casablanca's table of Ramadans ends in 2087; the year after, the period before the
+    // last change still tells which side of it is summer.
+    const QTimeZone casablanca("Africa/Casablanca");
+    const auto last = casablanca.previousTransition(
+        QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC));
+    if (last.atUtc.isValid() && last.atUtc.date().year() > 2037)
+        add("Africa/Casablanca, far ahead", "Africa/Casablanca", last.atUtc.toSecsSinceEpoch(),
+            last.atUtc.toSecsSinceEpoch() + 400 * 86400, {});
+    // Liberia kept -0:44:30 until 1972: the description rounds it to the minute.
+    const QTimeZone monrovia("Africa/Monrovia");
+    const auto y1972 = monrovia.nextTransition(QDateTime(QDate(1971, 1, 1), QTime(0, 0), Qt::UTC));
+    if (y1972.atUtc.isValid() && y1972.atUtc.date().year() == 1972
+        && monrovia.offsetFromUtc(y1972.atUtc.addSecs(-1)) == -2670)
+        add("Africa/Monrovia 1972", "Africa/Monrovia", y1972.atUtc.toSecsSinceEpoch(), 0,
+            "UTC-0:45", false);
+    QTest::newRow("Asia/Kathmandu, no change") << QByteArray("Asia/Kathmandu") << qint64(1782914700)
+                                               << 0 << 0 << qint64(0) << QString("UTC+5:45");
 }
 
 void TestPlaceZone::transitions()
@@ -402,23 +507,35 @@ void TestPlaceZone::transitions()
     QFETCH(qint64, change);
     QFETCH(int, boxBefore);
     QFETCH(int, boxAfter);
+    QFETCH(qint64, later);
+    QFETCH(QString, textBefore);
     const QTimeZone tz(zone);
     QTemporaryDir dir;
     QVERIFY(makeFolder(dir.path(), zone));
-    // Started a second before the change; the tick then meets it a second after.
-    const QList<Cell> cells = cellsAt(dir.path(), change - 1, change + 1);
-    QCOMPARE(cells.size(), 2);
-    for (int side = 0; side < 2; ++side) {
-        const qint64 instant = change + (side ? 1 : -1);
-        const int box = side ? boxAfter : boxBefore;
-        const Cell &cell = cells[side];
-        QCOMPARE(cell.time, zoneTime(tz, instant));
-        QCOMPARE(cell.box.toInt(), box);
+    // Started a second before the change; the tick then meets it at its own second, a
+    // second after, and far after.
+    QList<qint64> instants {change - 1, change, change + 1};
+    if (later)
+        instants << later;
+    const QList<Cell> cells = cellsAt(dir.path(), change - 1, instants.mid(1));
+    QCOMPARE(cells.size(), instants.size());
+    for (int n = 0; n < instants.size(); ++n) {
+        const qint64 instant = instants[n];
+        const int box = n ? boxAfter : boxBefore;
+        const Cell &cell = cells[n];
+        const QString at = QDateTime::fromSecsSinceEpoch(instant, Qt::UTC).toString(Qt::ISODate);
+        // The cell keeps whole minutes: the time of the offset its description names.
+        const QString time = n ? zoneTime(tz, instant)
+                               : QDateTime::fromSecsSinceEpoch(instant + minutesOf(textBefore) * 60,
+                                                               Qt::UTC)
+                                     .toString("hh:mm:ss");
+        QVERIFY2(cell.time == time, qPrintable(at + ": " + cell.time));
+        QVERIFY2(cell.box.toInt() == box, qPrintable(at + ": box " + cell.box));
         QCOMPARE(cell.enabled, QString("disabled"));
         const int offset = tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
-        QVERIFY2(cell.tip.startsWith(zone + ", " + utcOffsetText(offset)
-                                     + (box ? " (summer time)" : "") + " now; "),
-                 qPrintable(cell.tip));
+        const QString text = n ? minutesText(offset) : textBefore;
+        QVERIFY2(cell.tip.startsWith(zone + ", " + text + (box ? " (summer time)" : "") + " now; "),
+                 qPrintable(at + ": " + cell.tip));
     }
     if (zone == "Asia/Kathmandu")
         QVERIFY2(cells[1].tip.endsWith("UTC+5:45 now; no change this year"),
@@ -428,21 +545,26 @@ void TestPlaceZone::transitions()
 void TestPlaceZone::ownZone()
 {
     // The rows follow from OwnZone alone: (instant in UTC, time shown, box, the change the
-    // tooltip names).
+    // tooltip names, which names its year when that is not the place's year). A row with a
+    // later instant moves the running window's clock on to it: across the place's New
+    // Year the year goes from the description.
     struct Row {
         const char *utc, *time;
         int box;
         const char *next;
+        const char *laterUtc = nullptr, *laterNext = nullptr;
     };
     const Row rows[] = {
         {"2026-03-29T00:59:59Z", "02:59:59", 0, "summer time begins Sun 29 Mar 03:00"},
         {"2026-03-29T01:00:01Z", "04:00:01", 1, "summer time ends Sun 25 Oct 04:00"},
         {"2026-10-25T00:59:59Z", "03:59:59", 1, "summer time ends Sun 25 Oct 04:00"},
-        {"2026-10-25T01:00:01Z", "03:00:01", 0, "summer time begins Sun 4 Apr 03:00"},
+        {"2026-10-25T01:00:01Z", "03:00:01", 0, "summer time begins Sun 4 Apr 2027 03:00"},
+        {"2026-12-31T21:59:59Z", "23:59:59", 0, "summer time begins Sun 4 Apr 2027 03:00",
+         "2026-12-31T22:00:00Z", "summer time begins Sun 4 Apr 03:00"},
         {"2027-04-04T00:59:59Z", "02:59:59", 0, "summer time begins Sun 4 Apr 03:00"},
         {"2027-04-04T01:00:01Z", "03:30:01", 1, "summer time ends Sun 26 Sep 03:30"},
-        {"2027-09-26T01:00:01Z", "03:00:01", 0, "UTC+2:30 from Sat 1 Jan 00:00"},
-        {"2027-12-31T21:59:59Z", "23:59:59", 0, "UTC+2:30 from Sat 1 Jan 00:00"},
+        {"2027-09-26T01:00:01Z", "03:00:01", 0, "UTC+2:30 from Sat 1 Jan 2028 00:00"},
+        {"2027-12-31T21:59:59Z", "23:59:59", 0, "UTC+2:30 from Sat 1 Jan 2028 00:00"},
         {"2027-12-31T22:00:01Z", "00:30:01", 0, "no change this year"},
     };
 
@@ -456,12 +578,18 @@ void TestPlaceZone::ownZone()
         QCOMPARE(zoneTime(own, instant), QString(r.time));
         QTemporaryDir dir;
         QVERIFY(makeFolder(dir.path(), "Own/Shifting"));
-        const QList<Cell> cells = cellsAt(dir.path(), instant);
-        QVERIFY2(cells.size() == 1, r.utc);
+        QList<qint64> later;
+        if (r.laterUtc)
+            later << QDateTime::fromString(r.laterUtc, Qt::ISODate).toSecsSinceEpoch();
+        const QList<Cell> cells = cellsAt(dir.path(), instant, later);
+        QVERIFY2(cells.size() == 1 + later.size(), r.utc);
         // ...and the window shows them.
         QCOMPARE(cells[0].time, QString(r.time));
         QCOMPARE(cells[0].box.toInt(), r.box);
         QVERIFY2(cells[0].tip.endsWith(QString("now; ") + r.next), qPrintable(cells[0].tip));
+        if (r.laterUtc)
+            QVERIFY2(cells[1].tip.endsWith(QString("now; ") + r.laterNext),
+                     qPrintable(cells[1].tip));
     }
 }
 
@@ -525,7 +653,7 @@ void TestPlaceZone::databaseUpdate()
     const QString installed = "/usr/share/zoneinfo/Own/Shifting";
     const QString incoming = installed + ".dpkg-new";
     QVERIFY(QFile::copy(qEnvironmentVariable("VINTORA_UPDATED_TZDIR") + "/Own/Shifting", incoming));
-    const QList<Cell> cells = cellsAt(dir.path(), july, july + 60, {incoming, installed});
+    const QList<Cell> cells = cellsAt(dir.path(), july, {july + 60}, {incoming, installed});
     QCOMPARE(cells.size(), 2);
     QCOMPARE(cells[0].time, QString("15:00:00"));
     QCOMPARE(cells[0].box.toInt(), 1);
@@ -704,9 +832,183 @@ void TestPlaceZone::badTieFiles()
     QCOMPARE(clocks.DstBias[1], 60);
 }
 
+void TestPlaceZone::trimmedCatalogue()
+{
+    // The shipped tie file beside a catalogue cut down to two places, and one line of the
+    // user's that ties Berlin again: that line alone is reported, once.
+    const TestProgramFolder folder("Berlin,60,60\r\nTokyo,540,0\r\n");
+    QByteArray ties = readFile(SHIPPED_ZONES);
+    QVERIFY(ties.size() > 1000);
+    if (!ties.endsWith('\n'))
+        ties += "\r\n";
+    const int repeated = int(ties.count('\n')) + 1;
+    QVERIFY(writeFile(folder.filePath("ZELQ.zones"), ties + "Berlin,Europe/Paris\r\n"));
+    QVERIFY(writeFile(folder.filePath("config/ZELQ/ZELQ.conf"),
+                      "[Start]\nLocation 1=Berlin\nLocation 2=Tokyo\n"));
+    BoxAnswerer boxes;
+    ClockTable clocks;
+    Form1 w(clocks, folder.path());
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts[0],
+             QString("The zone file %1 was loaded with problems:\n\nOn line %2, the place was tied "
+                     "on an earlier line already; the first tie holds.\n\nThose places show the "
+                     "offset and DST change of the location data file, and their DST boxes work "
+                     "by hand.")
+                 .arg(QDir::toNativeSeparators(folder.filePath("ZELQ.zones")))
+                 .arg(repeated));
+    QCOMPARE(w.followedZone(1), QByteArray("Europe/Berlin"));
+    QCOMPARE(w.followedZone(2), QByteArray("Asia/Tokyo"));
+
+    // The shipped file alone beside it: no word at all.
+    QVERIFY(writeFile(folder.filePath("ZELQ.zones"), ties));
+    w.Command3_Click();
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(w.followedZone(1), QByteArray("Europe/Berlin"));
+}
+
+void TestPlaceZone::zoneNames_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QList<QByteArray>>("zones");
+    QTest::newRow("the city") << "Chisinau" << QList<QByteArray> {"Europe/Chisinau"};
+    QTest::newRow("case and blank")
+        << "buenos aires" << QList<QByteArray> {"America/Argentina/Buenos_Aires"};
+    QTest::newRow("as the key writes it")
+        << "Buenos_Aires" << QList<QByteArray> {"America/Argentina/Buenos_Aires"};
+    QTest::newRow("a link's city is its zone") << "Kiev" << QList<QByteArray> {"Europe/Kyiv"};
+    QTest::newRow("two zones") << "Central"
+                               << QList<QByteArray> {"America/Chicago", "America/Winnipeg"};
+    QTest::newRow("a rule's name") << "EU" << QList<QByteArray> {};
+    QTest::newRow("a region") << "Europe" << QList<QByteArray> {};
+}
+
+void TestPlaceZone::zoneNames()
+{
+    QFETCH(QString, place);
+    QFETCH(QList<QByteArray>, zones);
+    // The database's table of its zones and links, and its older list of zones.
+    const ZoneNameIndex zi = zoneNamesFromTzdataZi(
+        "# version 2099z\n"
+        "R EU 1981 ma - Mar lastSu 1u 1 S\n"
+        "Z Europe/Chisinau 1:55:20 - LMT 1880\n"
+        "1 EU CE%sT\n"
+        "Z America/Argentina/Buenos_Aires -3:53:48 - "
+        "LMT 1894 O 31\n"
+        "Z Europe/Kyiv 2:2:4 - LMT 1880\n"
+        "L America/Argentina/Buenos_Aires "
+        "America/Buenos_Aires\r\n"
+        "L Europe/Kyiv Europe/Kiev\n"
+        "Z America/Chicago -5:50:36 - LMT 1883 N 18 18u\n"
+        "L America/Chicago US/Central\n"
+        "L America/Winnipeg Canada/Central");
+    QCOMPARE(zi.zonesNamed(place), zones);
+    const ZoneNameIndex tab = zoneNamesFromZoneTab("# comment\tX\tEurope/Europe\n"
+                                                   "MD\t+4700+02850\tEurope/Chisinau\n"
+                                                   "AR\t-3436-05827\tAmerica/Argentina/"
+                                                   "Buenos_Aires\tBuenos Aires (BA, CF)\n");
+    if (place == "Chisinau" || place.startsWith("Buenos", Qt::CaseInsensitive))
+        QCOMPARE(tab.zonesNamed(place), zones);
+    else
+        QCOMPARE(tab.zonesNamed(place), QList<QByteArray> {});
+}
+
+void TestPlaceZone::placesByName()
+{
+    // Places the user added without a tie line, and two with one.
+    const TestProgramFolder folder("Chisinau,120,60\r\n"    // its zone, at its offset
+                                   "kuala lumpur,480,0\r\n" // letter case is no matter
+                                   "Vilnius,-300,60\r\n"    // its zone is at +2:00
+                                   "Pacific,-480,60\r\n"    // the city of two zones
+                                   "London,0,60\r\n"        // tied to another zone
+                                   "Paris,60,60\r\n"        // its line names no zone
+                                   "\"Washington, D.C.\",-300,60\r\n");
+    const QString ties = folder.filePath("ZELQ.zones");
+    QVERIFY(writeFile(ties, "London,Europe/Dublin\r\nParis,Europe/Pariss\r\n"));
+    QVERIFY(writeFile(folder.filePath("config/ZELQ/ZELQ.conf"),
+                      "[Start]\nLocation 1=Chisinau\nLocation 2=kuala lumpur\n"
+                      "Location 3=Vilnius\nDST 3=1\nLocation 4=London\n"));
+    BoxAnswerer boxes; // the line that names no zone
+    ClockTable clocks;
+    Form1 w(clocks, folder.path());
+    ui(w).Timer.stop();
+    // Not before the first frame: the zone list is not read on the way to it.
+    QCOMPARE(w.followedZone(1), QByteArray());
+    QCOMPARE(w.followedZone(4), QByteArray("Europe/Dublin"));
+    w.show();
+    QTRY_COMPARE(w.followedZone(1), QByteArray("Europe/Chisinau"));
+    QCOMPARE(w.followedZone(2), QByteArray("Asia/Kuala_Lumpur"));
+    QCOMPARE(w.followedZone(3), QByteArray());
+    QCOMPARE(w.followedZone(4), QByteArray("Europe/Dublin"));
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].contains("On line 2, the zone key names no time zone"),
+             qPrintable(boxes.texts[0]));
+
+    // The followed place: its zone's time and summer state, its box not the user's.
+    const QTimeZone chisinau("Europe/Chisinau");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QCOMPARE(qRound((w.ClockTime[1] - w.ClockTime[0]) * 1440.0),
+             (chisinau.offsetFromUtc(now) - QDateTime::currentDateTime().offsetFromUtc()) / 60);
+    QCOMPARE(int(ui(w).DST[1]->value()), chisinau.isDaylightTime(now) ? 1 : 0);
+    QVERIFY(!ui(w).DST[1]->isEnabled());
+    const QString where = QDir::toNativeSeparators(ties);
+    QVERIFY2(ui(w).DST[1]->toolTip().contains("Europe/Chisinau, found by the place's name")
+                 && ui(w).DST[1]->toolTip().contains(where),
+             qPrintable(ui(w).DST[1]->toolTip()));
+
+    // The place whose zone is at another offset stays the user's, box and all, and says
+    // how to tie it.
+    QVERIFY(ui(w).DST[3]->isEnabled());
+    QCOMPARE(int(ui(w).DST[3]->value()), 1);
+    auto hint = [&](int cell) {
+        const QString tip = ui(w).HomeDigitalTime[cell]->toolTip();
+        [&] {
+            QCOMPARE(ui(w).HomeDigitalTime[cell]->accessibleDescription(), tip);
+        }();
+        return tip;
+    };
+    QCOMPARE(hint(3), QString("UTC-4:00 now, from the location data file; its DST box adds 60 "
+                              "minutes while checked. The time zone Europe/Vilnius bears its "
+                              "name but is at UTC+2:00, not at UTC-5:00. To have it follow a "
+                              "time zone, add the line Vilnius,Europe/Vilnius to %1.")
+                          .arg(where));
+
+    // Chosen while the window runs: found or not at once, each with its hint.
+    ui(w).Combo1[2]->setEditText("Pacific");
+    QCOMPARE(w.followedZone(3), QByteArray());
+    QVERIFY2(hint(3).endsWith(QString(". To have it follow a time zone, add the line "
+                                      "Pacific,Area/City to %1, with its zone's key in the tz "
+                                      "database, such as Europe/Paris, for Area/City.")
+                                  .arg(where)),
+             qPrintable(hint(3)));
+    ui(w).Combo1[2]->setEditText("Washington, D.C.");
+    QVERIFY2(hint(3).contains("add the line \"Washington, D.C.\",Area/City to"),
+             qPrintable(hint(3)));
+    ui(w).Combo1[2]->setEditText("Paris");
+    QCOMPARE(w.followedZone(3), QByteArray());
+    QVERIFY2(hint(3).endsWith(QString(". Its line in %1 names no time zone of this system: give "
+                                      "it the key of a zone of the tz database.")
+                                  .arg(where)),
+             qPrintable(hint(3)));
+    ui(w).Combo1[2]->setEditText("Chisinau");
+    QCOMPARE(w.followedZone(3), QByteArray("Europe/Chisinau"));
+
+    // A tie line added and read by Update Data wins over the name.
+    QVERIFY(writeFile(ties, "London,Europe/Dublin\r\nChisinau,Europe/Bucharest\r\n"));
+    w.Command3_Click();
+    QCOMPARE(w.followedZone(1), QByteArray("Europe/Bucharest"));
+    QVERIFY(!ui(w).DST[1]->toolTip().contains("name"));
+    // Off, a place found by its name is the user's as a tied one is.
+    ui(w).mnuViewDSTLocations->trigger();
+    QCOMPARE(w.followedZone(2), QByteArray());
+    QVERIFY(ui(w).DST[2]->isEnabled());
+    QVERIFY2(hint(2).startsWith("Asia/Kuala_Lumpur (Auto DST for Locations is off): "),
+             qPrintable(hint(2)));
+    w.close();
+}
+
 int main(int argc, char *argv[])
 {
-    if ((argc == 3 || argc == 5 || argc == 7) && qstrcmp(argv[1], "--cell") == 0)
+    if (argc >= 3 && qstrcmp(argv[1], "--cell") == 0)
         return printCell(argc, argv);
     QApplication app(argc, argv);
     TestPlaceZone test;

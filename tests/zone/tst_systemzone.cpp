@@ -408,6 +408,10 @@ void TestSystemZone::startUp_data()
          "11:00"},
         {"UTC-61.5 minutes", Own, "Own/Minus61m30s", "2026-01-15", "-62", 0, false, 62, "12:00",
          "13:02"},
+        // A zone that counts leap seconds: its clock's 1483228826 is 2016-12-31 23:59:60,
+        // which the cells show as the minute it ends.
+        {"leap second", Db, "right/UTC", "2017-01-01T00:00:26Z", "0", 0, false, 0, "23:59",
+         "23:59"},
         {"empty TZ", NoFile, "", "2026-07-15", "0", 0, false, 0, "12:00", "12:00"},
         {"unknown TZ", NoFile, "Nowhere/Invalid", "2026-07-15", "0", 0, false, 0, "12:00", "12:00"},
     };
