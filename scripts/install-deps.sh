@@ -27,7 +27,7 @@ run=(
 # libfaketime, the scripts that draw the shipped files, and the checks of what the
 # package installs.
 test=(
-  python3 xvfb openbox xdotool x11-utils faketime
+  python3 xvfb openbox xdotool x11-utils faketime fontconfig
   desktop-file-utils appstream man-db mandoc lintian strace util-linux binutils
   # a session manager of the suites' own (XSMP)
   libsm-dev libice-dev

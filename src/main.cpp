@@ -10,6 +10,9 @@
 
 int main(int argc, char *argv[])
 {
+    // First: a signal from here on ends the program with status 0, also while Qt starts.
+    vintora::catchEndSignals();
+
     // --help, --version and bad options are answered without a display.
     if (const std::optional<int> code = vintora::answerCommandLine(argc, argv))
         return *code;
@@ -36,17 +39,29 @@ int main(int argc, char *argv[])
         qunsetenv("QT_XCB_NO_MITSHM");
     vintora::nameApplication();
 
-    // Before the window, so that a signal that comes while it starts ends it once it runs.
+    // A signal while the window starts (a warning box open, say) ends every event loop
+    // running, and any box shown after it at once; the window then ends once it is made.
     vintora::EndSignals endSignals;
+    bool endedWhileStarting = false;
+    const auto endStart = [&] {
+        endedWhileStarting = true;
+        QCoreApplication::exit(0);
+    };
+    const QMetaObject::Connection starting = QObject::connect(
+        &endSignals, &vintora::EndSignals::received, endStart);
 
     vintora::ClockTable clocks;
     vintora::Form1 window(clocks, QCoreApplication::applicationDirPath());
+    QObject::disconnect(starting);
+    if (endedWhileStarting) {
+        window.endSession();
+        return 0;
+    }
     QObject::connect(&endSignals, &vintora::EndSignals::received, &window,
                      &vintora::Form1::endSession);
     // A session manager asks before it ends the session, which it may still cancel.
     QObject::connect(&*app, &QGuiApplication::commitDataRequest, &window,
                      &vintora::Form1::commitSettings);
-    endSignals.listen();
     window.show();
     return app->exec();
 }

@@ -16,8 +16,14 @@ constexpr int Handled[] = {SIGTERM, SIGHUP, SIGINT};
 // could by then be another file's.
 int pipeEnds[2] = {-1, -1};
 
+volatile sig_atomic_t holding = 0;
+
 extern "C" void onEndSignal(int signal)
 {
+    // Nothing is read yet, so nothing is written or lost: the end a signal's default
+    // action gives, with the status of an orderly one.
+    if (!holding)
+        ::_exit(0);
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     // A full pipe already holds enough to end the program; the byte is not needed.
@@ -27,20 +33,17 @@ extern "C" void onEndSignal(int signal)
 
 } // namespace
 
-EndSignals::EndSignals(QObject *parent) : QObject(parent)
+void catchEndSignals()
 {
     if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         pipeEnds[0] = pipeEnds[1] = -1;
         return;
     }
-    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-    notifier_->setEnabled(false);
-    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
     struct sigaction sa {};
     sa.sa_handler = onEndSignal;
     sigemptyset(&sa.sa_mask);
-    // Interrupted calls go on, so that a signal in the middle of writing the settings
-    // file cuts no write short.
+    // Once the signal is held, interrupted calls go on, so that a signal in the middle
+    // of writing the settings file cuts no write short. Before, the handler never returns.
     sa.sa_flags = SA_RESTART;
     // Kept to the process's end: a signal that comes while it ends, after the settings
     // are written, only fills the pipe.
@@ -48,10 +51,17 @@ EndSignals::EndSignals(QObject *parent) : QObject(parent)
         ::sigaction(s, &sa, nullptr);
 }
 
-void EndSignals::listen()
+void holdEndSignals()
 {
-    if (notifier_)
-        notifier_->setEnabled(true);
+    holding = 1;
+}
+
+EndSignals::EndSignals(QObject *parent) : QObject(parent)
+{
+    if (pipeEnds[0] < 0)
+        return;
+    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
 }
 
 void EndSignals::readPipe()

@@ -2,6 +2,7 @@
 
 #include "app/digitaltext.h"
 #include "app/dstbox.h"
+#include "app/endsignals.h"
 #include "app/helpwindow.h"
 #include "app/startplace.h"
 #include "app/startsettings.h"
@@ -250,6 +251,9 @@ void Form1::Form_Load()
     // The settings are read here once, from one reading of the file, step by step.
     // Each value by its kind, default and range in the table (startsettings.h).
     settings_ = SettingsStore::open();
+    // What was read is written back at the end: a signal from now on ends the program
+    // as the close box does, no longer at once.
+    holdEndSignals();
     const SettingValues stored = readStartSettings(settings_);
 
     clocks.AutoDst = stored.flag(keys::AutoDst);
@@ -257,6 +261,8 @@ void Form1::Form_Load()
     SingleView = stored.flag(keys::Large);
     int top = stored.wholeNumber(keys::Top);
     int left = stored.wholeNumber(keys::Left);
+    readTop_ = top;
+    readLeft_ = left;
 
     Busy = true;
     if (!settings_.problem().isEmpty())
@@ -336,10 +342,13 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     }
     v.set(keys::Large, SingleView);
     v.set(keys::OnTop, mnuViewOnTop->isChecked());
-    // The outer top-left corner, frame included, as start-up puts it back.
+    // The outer top-left corner, frame included, as start-up puts it back. Until the
+    // window is on the screen (a signal ended the start, or came before the window
+    // manager framed it), Qt knows no frame to count from and the user has seen no
+    // place: the one read is kept.
     const QPoint corner = frameGeometry().topLeft();
-    v.set(keys::Top, std::int32_t(pixelsToTwips(corner.y())));
-    v.set(keys::Left, std::int32_t(pixelsToTwips(corner.x())));
+    v.set(keys::Top, onScreen_ ? std::int32_t(pixelsToTwips(corner.y())) : readTop_);
+    v.set(keys::Left, onScreen_ ? std::int32_t(pixelsToTwips(corner.x())) : readLeft_);
     v.set(keys::AutoDstLocations, AutoDstLocations);
     return startSettingTexts(v);
 }
@@ -546,8 +555,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     // Nothing in the window needs the icon, which only the window manager shows: it is
     // looked up once the first frame is on screen, not before it.
-    if (!iconAsked_ && event->type() == QEvent::Paint && watched == centralWidget()) {
-        iconAsked_ = true;
+    if (!onScreen_ && event->type() == QEvent::Paint && watched == centralWidget()) {
+        onScreen_ = true;
         QMetaObject::invokeMethod(
             this, [this] { setWindowIcon(programIcon()); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &Form1::matchDeferredNames, Qt::QueuedConnection);

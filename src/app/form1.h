@@ -162,7 +162,9 @@ private:
     QLabel *Label2 = nullptr;
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr;
     QTimer Timer;
-    bool iconAsked_ = false;
+    // The client area has been painted once: the window is on the screen, in the frame
+    // a window manager gave it.
+    bool onScreen_ = false;
 
     QMenu *mnuEdit = nullptr, *mnuview = nullptr, *mnuHelp = nullptr;
     QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuFileDST = nullptr,
@@ -212,6 +214,8 @@ private:
     std::array<std::optional<DateParts>, CellCount> shownMinute_ {};
     FixedOuterSize *outerSize_;
     bool unloadedOnce_ = false;
+    // "Top" and "Left" as start-up read them, in twips.
+    std::int32_t readTop_ = 0, readLeft_ = 0;
     SettingsStore settings_;
     HelpWindow *help_ = nullptr;
 
