@@ -47,8 +47,16 @@ void catchEndSignals()
     sa.sa_flags = SA_RESTART;
     // Kept to the process's end: a signal that comes while it ends, after the settings
     // are written, only fills the pipe.
-    for (const int s : Handled)
+    for (const int s : Handled) {
+        // A hangup or an interrupt that the starter ignores (nohup, a shell's background
+        // job) stays ignored, as it would for a program that sets no handler; a request
+        // to end (SIGTERM) is always heard.
+        struct sigaction inherited {};
+        if (s != SIGTERM && ::sigaction(s, nullptr, &inherited) == 0
+            && inherited.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(s, &sa, nullptr);
+    }
 }
 
 void holdEndSignals()

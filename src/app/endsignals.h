@@ -1,6 +1,7 @@
 // The signals that end a desktop program from outside: SIGTERM (the session ending, or
 // kill), SIGHUP (the terminal that started it closed) and SIGINT (Ctrl+C there). Their
-// handlers are in place from the first line of main. Until the program holds something
+// handlers are in place from the first line of main, but for a hangup or an interrupt
+// that the starter ignores (nohup), which stays ignored. Until the program holds something
 // that its end must write (the settings, once read), a signal ends the process at once
 // with status 0, out of whatever call start-up waits in: an X server that does not
 // answer, a font cache that another process has locked. From then on the handler only

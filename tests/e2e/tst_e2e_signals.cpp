@@ -21,10 +21,12 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,18 @@ quint64 caughtSignals(qint64 pid)
 constexpr quint64 EndSignalMask = (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1))
                                   | (1ull << (SIGINT - 1));
 
+// The signals a process ignores, from /proc, in the same form.
+quint64 ignoredSignals(qint64 pid)
+{
+    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf("\nSigIgn:");
+    if (at < 0)
+        return 0;
+    return status.mid(at + 8, status.indexOf('\n', at + 1) - at - 8)
+        .trimmed()
+        .toULongLong(nullptr, 16);
+}
+
 // Waits until the process catches the three end signals, looking often: the moment
 // start-up's first step is over matters here.
 bool waitForHandlers(qint64 pid)
@@ -137,6 +151,7 @@ private slots:
     void whileStartupWarningOpen_data();
     void whileStartupWarningOpen();
     void atAnyMomentOfStart();
+    void ignoredByStarterStayIgnored();
 
 private:
     QString confFolder() const { return x_.environment().value("XDG_CONFIG_HOME") + "/ZELQ"; }
@@ -156,6 +171,8 @@ private:
     QTemporaryDir programDir_;
     QString program_;
     QProcess *process_ = nullptr;
+    // One the case started itself, not through the session.
+    std::unique_ptr<QProcess> own_;
     // A file lock of the test's, held until the case ends.
     std::vector<int> held_;
 };
@@ -192,6 +209,7 @@ void TestEndSignals::cleanup()
         x_.stop(process_);
     }
     process_ = nullptr;
+    own_.reset();
     for (int fd : held_)
         ::close(fd);
     held_.clear();
@@ -461,6 +479,37 @@ void TestEndSignals::atAnyMomentOfStart()
         QCOMPARE(confFiles(), QStringList {"ZELQ.conf"});
     }
     qInfo("%d runs ended before the settings were read, %d after", untouched, written);
+}
+
+void TestEndSignals::ignoredByStarterStayIgnored()
+{
+    // Started as nohup starts it, hangup and interrupt ignored: they stay ignored, so the
+    // clock outlives the terminal that started it; SIGTERM still ends it as the close box.
+    QVERIFY(writeFile(confPath(), Stored));
+    own_ = std::make_unique<QProcess>();
+    own_->setProcessEnvironment(x_.programEnvironment("XST-5:45"));
+    own_->setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGINT, SIG_IGN);
+    });
+    own_->start(program_, {});
+    QVERIFY(own_->waitForStarted(5000));
+    process_ = own_.get();
+    QString why;
+    QVERIFY2(x_.waitForMainWindow(process_, "Vintora", Full, &why), qPrintable(why));
+    const qint64 pid = process_->processId();
+    constexpr quint64 hupInt = (1ull << (SIGHUP - 1)) | (1ull << (SIGINT - 1));
+    QCOMPARE(ignoredSignals(pid) & hupInt, hupInt);
+    QCOMPARE(caughtSignals(pid) & EndSignalMask, 1ull << (SIGTERM - 1));
+    QCOMPARE(::kill(pid_t(pid), SIGHUP), 0);
+    QCOMPARE(::kill(pid_t(pid), SIGINT), 0);
+    QVERIFY2(!x_.findWindows("Vintora", pid).empty(), "the window went with the hangup");
+    QCOMPARE(process_->state(), QProcess::Running);
+    const QString fault = endBy(SIGTERM);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(startSection(readFile(confPath())).contains("Location 2=Tokyo"),
+             readFile(confPath()).constData());
 }
 
 int main(int argc, char **argv)

@@ -17,6 +17,9 @@ namespace {
 void dieWithParent()
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The suites send these themselves: a run under nohup must not hand its ignore on.
+    ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
 }
 
 QString hexId(quint32 window)
