@@ -1,7 +1,8 @@
 // The zone file reader on any bytes: it never crashes and stays linear, and the rules it
 // gives hang together: offsets in RFC 8536's range, transitions in order, each next
 // change later than the instant asked and a change indeed, each state valid over the
-// instant it was worked out for, and the same bytes read the same. The footer's POSIX rule reader gets the bytes too.
+// instant it was worked out for, and the same bytes read the same. The footer's POSIX
+// rule reader gets the bytes too.
 #include "fuzzcheck.h"
 
 #include "locations/placezone.h"
