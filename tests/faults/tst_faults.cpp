@@ -677,7 +677,9 @@ public:
             strace_.waitForReadyRead(200);
             said += strace_.readAll();
         }
-        *why = QString::fromLocal8Bit(said).trimmed();
+        *why = strace_.error() == QProcess::FailedToStart
+                   ? QStringLiteral("strace is not installed")
+                   : QString::fromLocal8Bit(said).trimmed();
         return said.contains(" attached");
     }
 
