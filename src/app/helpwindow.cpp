@@ -201,9 +201,10 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
             return QPixmap::fromImage(shown);
         return shown;
     }
-    if (type == QTextDocument::HtmlResource && ok && !helpPageProblem(read.bytes).isEmpty())
+    // A page or a style sheet: for Qt an empty one is one, not none.
+    if (!ok || (type == QTextDocument::HtmlResource && !helpPageProblem(read.bytes).isEmpty()))
         return QByteArray("");
-    return ok ? read.bytes : QByteArray("");
+    return read.bytes;
 }
 
 HelpWindow::HelpWindow(QWidget *parent)
