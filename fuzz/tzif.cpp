@@ -1,7 +1,8 @@
 // The zone file reader on any bytes: it never crashes and stays linear, and the rules it
-// gives hang together: transitions in order, each next change later than the instant
-// asked and a change indeed, each state valid over the instant it was worked out for,
-// and the same bytes read the same. The footer's POSIX rule reader gets the bytes too.
+// gives hang together: offsets in RFC 8536's range, transitions in order, each next
+// change later than the instant asked and a change indeed, each state valid over the
+// instant it was worked out for, and the same bytes read the same. The footer's POSIX
+// rule reader gets the bytes too.
 #include "fuzzcheck.h"
 
 #include "locations/placezone.h"
@@ -36,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ZonePeriod now = zonePeriodAt(z, t);
         FUZZ_CHECK(now.total == now.standard + now.daylight,
                    QStringLiteral("a period that does not add up"));
+        // RFC 8536: more than 25 hours behind UTC, less than 26 ahead.
+        FUZZ_CHECK(now.total >= -89999 && now.total <= 93599,
+                   QStringLiteral("an offset of %1 s").arg(now.total));
         if (const std::optional<qint64> next = nextZoneChange(z, t)) {
             FUZZ_CHECK(*next > t, QStringLiteral("next change %1 not after %2").arg(*next).arg(t));
             FUZZ_CHECK(!(zonePeriodAt(z, *next) == now),

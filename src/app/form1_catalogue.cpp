@@ -302,7 +302,8 @@ void Form1::describeCell(int index)
                    .arg(utcOffsetText(int(std::lround(std::clamp(minutes, -1e6, 1e6) * 60))))
                    .arg(clocks.DstBias[cell]);
         if (!z.key.isEmpty())
-            text.prepend(QStringLiteral("%1 (Auto DST for Locations is off): ")
+            text.prepend((AutoDstLocations ? QStringLiteral("%1 (its zone file cannot be used): ")
+                                           : QStringLiteral("%1 (Auto DST for Locations is off): "))
                              .arg(QString::fromLatin1(z.key)));
         else
             text += untiedHint(index);

@@ -5,12 +5,16 @@
 #include "core/regularfile.h"
 #include "core/twips.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,6 +53,20 @@ QString insideRoot(const QString &path, const QString &root)
     if (real.isEmpty() || root.isEmpty())
         return {};
     return real.startsWith(root + QLatin1Char('/')) ? real : QString();
+}
+
+// What a picture that cannot be shown shows: Qt's own mark for one, from its resources.
+QImage missingPicture()
+{
+    static const QImage picture = [] {
+        QImage mark(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (mark.isNull()) {
+            mark = QImage(16, 16, QImage::Format_ARGB32);
+            mark.fill(Qt::transparent);
+        }
+        return mark;
+    }();
+    return picture;
 }
 
 } // namespace
@@ -162,20 +180,30 @@ void HelpBrowser::setPage(const QString &page, const QString &root)
 
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 {
-    // Refused is an empty resource, not none: for none the document reads the file
-    // itself, wherever it is.
-    const QVariant refused = QVariant::fromValue(QByteArray());
+    // Qt reads a resource by its name itself, wherever it is and whatever it is (a FIFO
+    // hangs it for ever), when the answer is none or, for a picture, one it cannot
+    // decode: a refused or broken one is answered with a value it takes as it stands.
     QString file;
     const HelpLink kind = classifyHelpLink(name, page_, root_, &file);
-    if (kind != HelpLink::Page && kind != HelpLink::InPage)
-        return refused;
-    const qint64 limit = type == QTextDocument::HtmlResource ? MaxHelpFileBytes
-                                                             : MaxHelpResourceBytes;
-    RegularFile read = readRegularFile(file, limit);
-    if (read.kind != RegularFile::Read)
-        return refused;
-    if (type == QTextDocument::HtmlResource && !helpPageProblem(read.bytes).isEmpty())
-        return refused;
+    RegularFile read;
+    if (kind == HelpLink::Page || kind == HelpLink::InPage)
+        read = readRegularFile(file, type == QTextDocument::HtmlResource ? MaxHelpFileBytes
+                                                                         : MaxHelpResourceBytes);
+    const bool ok = read.kind == RegularFile::Read;
+    if (type == QTextDocument::ImageResource) {
+        QImage picture;
+        if (ok)
+            picture.loadFromData(read.bytes);
+        const QImage shown = picture.isNull() ? missingPicture() : picture;
+        // In the window's thread a pixmap, as Qt's own loader gives, so that no paint
+        // converts it again.
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return QPixmap::fromImage(shown);
+        return shown;
+    }
+    // A page or a style sheet: for Qt an empty one is one, not none.
+    if (!ok || (type == QTextDocument::HtmlResource && !helpPageProblem(read.bytes).isEmpty()))
+        return QByteArray("");
     return read.bytes;
 }
 

@@ -49,7 +49,8 @@ HelpLink classifyHelpLink(const QUrl &link, const QString &currentPage, const QS
                           QString *file);
 
 // The help text itself: every picture and style sheet a page asks for goes through the
-// same checks as a link, never fetched by Qt from wherever it names.
+// same checks as a link, never fetched by Qt from wherever it names; a picture refused
+// shows as a missing one.
 class HelpBrowser : public QTextBrowser {
     Q_OBJECT
 public:

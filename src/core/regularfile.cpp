@@ -10,12 +10,32 @@
 
 namespace vintora {
 
+namespace {
+
+QString kindOf(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
+           : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe")
+           : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                                  : QStringLiteral("a device");
+}
+
+} // namespace
+
 RegularFile readRegularFile(const QString &path, qint64 maxBytes)
 {
     RegularFile r;
     const QByteArray native = QFile::encodeName(path);
-    // Non-blocking, so that a FIFO opens at once; the kind is then checked on what was
-    // opened, not on the name, which another program could swap in between.
+    // What is no regular file is refused before it is opened: an open of a FIFO lets a
+    // writer waiting at its other end go on, and a device may act on being opened.
+    struct stat named {};
+    if (::stat(native.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        r.kind = RegularFile::NotRegular;
+        r.reason = kindOf(named);
+        return r;
+    }
+    // Non-blocking, so that a FIFO swapped in since opens at once; the kind is then
+    // checked again on what was opened.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         r.kind = errno == ENOENT ? RegularFile::Missing : RegularFile::Failed;
@@ -27,10 +47,7 @@ RegularFile readRegularFile(const QString &path, qint64 maxBytes)
         r.reason = QString::fromLocal8Bit(std::strerror(errno));
     } else if (!S_ISREG(st.st_mode)) {
         r.kind = RegularFile::NotRegular;
-        r.reason = S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
-                   : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe")
-                   : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
-                                          : QStringLiteral("a device");
+        r.reason = kindOf(st);
     } else if (st.st_size > maxBytes) {
         r.kind = RegularFile::TooLarge;
         r.size = st.st_size;

@@ -1,6 +1,6 @@
 // Reading a whole file that comes from outside the program (the data file, the settings
 // file, the help file) without ever waiting on it: only a regular file of bounded size is
-// read. A FIFO opens at once and is refused, so it cannot hold up start-up until a writer
+// read. A FIFO is refused without waiting, so it cannot hold up start-up until a writer
 // comes.
 #pragma once
 

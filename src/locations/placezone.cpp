@@ -447,6 +447,12 @@ ParsedZoneTies parseZoneTies(QByteArrayView bytes, const LocationTable &places)
         }
         const QString name = isValidUtf8(nameBytes) ? QString::fromUtf8(nameBytes)
                                                     : fromWindows1252(nameBytes);
+        // The decoder drops a byte-order mark that begins the name (files pasted together
+        // each bring one): a name of nothing else is no name.
+        if (name.isEmpty()) {
+            report.malformedLines.append(line);
+            continue;
+        }
         if (!names.contains(name))
             continue;
         const QByteArray key = keyBytes.toByteArray();
@@ -563,7 +569,8 @@ ZoneRules parseTzif(QByteArrayView bytes)
         const qint64 offset = c.integer(4);
         const qint64 daylight = c.integer(1);
         c.integer(1); // the abbreviation
-        if (offset <= -86400 * 7 || offset >= 86400 * 7 || daylight > 1)
+        // RFC 8536's range: more than 25 hours behind UTC, less than 26 ahead.
+        if (offset < -89999 || offset > 93599 || daylight > 1)
             return z;
         t = {int(offset), daylight == 1};
     }

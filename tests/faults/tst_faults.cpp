@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QThread>
 
@@ -51,6 +52,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -135,6 +137,7 @@ private slots:
     void helpFileFaults_data();
     void helpFileFaults();
     void helpReadsOnlyItsFolder();
+    void helpOpensNothingElse();
 
     void settingsFolderFull_data();
     void settingsFolderFull();
@@ -467,6 +470,12 @@ void TestFaults::helpFileFaults_data()
     QTest::addRow("tables nested 20 deep")
         << "tables 20"
         << "is nested too deeply to be shown (tables 20 deep; at most 8)";
+    QTest::addRow("tables nested 9 deep")
+        << "tables 9"
+        << "is nested too deeply to be shown (tables 9 deep; at most 8)";
+    QTest::addRow("tables nested 8 deep, the limit") << "tables 8" << QString();
+    // Each table's end closes the list left open in it too.
+    QTest::addRow("nine tables side by side") << "side 9" << QString();
     QTest::addRow("lists nested 10000 deep")
         << "lists 10000"
         << "is nested too deeply to be shown (lists, tables and blocks 10000 deep; at most 64)";
@@ -488,6 +497,13 @@ void TestFaults::helpFileFaults()
         const QByteArray close = tables ? "</td></tr></table>" : "</li></ul>";
         QVERIFY(writeFile(path, "<html><body>" + open.repeated(depth) + "deep"
                                     + close.repeated(depth) + "</body></html>"));
+    } else if (kind.startsWith("side ")) {
+        const int count = kind.section(' ', 1).toInt();
+        QVERIFY(writeFile(path, "<html><body>"
+                                    + QByteArray("<table border=1><tr><td><ul><li>side</td></tr>"
+                                                 "</table>\n")
+                                          .repeated(count)
+                                    + "</body></html>"));
     } else if (kind == "text") {
         QByteArray text = "<html><body>";
         while (text.size() < 2 * 1024 * 1024 - 16)
@@ -508,7 +524,7 @@ void TestFaults::helpFileFaults()
         ui(*w).mnuHelpHelp->trigger();
     }
     if (says.isEmpty()) {
-        QVERIFY(boxes_->texts.isEmpty());
+        QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
         QVERIFY(ui(*w).helpWindow());
         QVERIFY(ui(*w).helpWindow()->isVisible());
     } else {
@@ -558,6 +574,9 @@ void TestFaults::helpReadsOnlyItsFolder()
     QVERIFY(picture.save(folder + "/inside.png"));
     QVERIFY(picture.save(dir_->filePath("outside.png")));
     QVERIFY(QFile::link(dir_->filePath("outside.png"), folder + "/link.png"));
+    // A folder beside the help's whose name begins with the help folder's name.
+    QVERIFY(writeFile(folder + "-private/notes.htm",
+                      "<html><body><p>Private notes.</p></body></html>"));
     QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo.png").constData(), 0600), 0);
     QVERIFY(writeFile(folder + "/page2.html",
                       "<html><body><p>The second page.</p><a name=\"part\"></a></body></html>"));
@@ -572,7 +591,8 @@ void TestFaults::helpReadsOnlyItsFolder()
                   "<p><a href=\"file:///dev/zero\">zero</a> <a href=\"file:///etc/passwd\">"
                   "passwd</a> <a href=\"ftp://example.org/x\">ftp</a> <a "
                   "href=\"https://example.org/help?a=1\">web</a> <a href=\"deep.html\">deep</a> "
-                  "<a href=\"page2.html#part\">second</a></p></body></html>"));
+                  "<a href=\"page2.html#part\">second</a> <a "
+                  "href=\"../program-private/notes.htm\">private</a></p></body></html>"));
     UrlCatcher desktop;
     QDesktopServices::setUrlHandler("https", &desktop, "open");
     const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
@@ -593,15 +613,19 @@ void TestFaults::helpReadsOnlyItsFolder()
             return QImage::fromData(v.toByteArray());
         return v.typeId() == QMetaType::QImage ? v.value<QImage>() : v.value<QPixmap>().toImage();
     };
-    for (const char *refused :
-         {"/dev/zero", "file:///dev/zero", "fifo.png", "../outside.png", "link.png"})
-        QVERIFY2(pictureOf(refused).isNull(), refused);
+    // A refused picture shows as one that is not there, which Qt takes as it stands.
+    const QImage missing = pictureOf("not-there.png");
+    QVERIFY(!missing.isNull());
+    QVERIFY(missing.size() != picture.size());
+    for (const char *refused : {"/dev/zero", "file:///dev/zero", "fifo.png", "../outside.png",
+                                "link.png", "../program-private/notes.htm", "page2.html"})
+        QVERIFY2(pictureOf(refused) == missing, refused);
     const QImage inside = pictureOf("inside.png");
     QCOMPARE(inside.size(), picture.size());
     QCOMPARE(inside.pixel(1, 1), picture.pixel(1, 1));
 
     const QString shown = browser->toPlainText();
-    for (const char *link : {"zero", "passwd", "ftp"}) {
+    for (const char *link : {"zero", "passwd", "ftp", "private"}) {
         clickLink(browser, link);
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
@@ -625,6 +649,167 @@ void TestFaults::helpReadsOnlyItsFolder()
     QVERIFY(boxes_->texts.isEmpty());
     QCOMPARE(browser->toPlainText().trimmed(), QString("The second page."));
     alarm(0);
+    exitWindow(*w);
+}
+
+namespace {
+
+// Every open and openat of this process, of all its threads, from start() to stop(), as
+// strace attached to it sees them: the names made absolute by the folder strace gives.
+class OpenRecorder {
+public:
+    // False, with what strace said, when it cannot attach here.
+    bool start(const QString &log, QString *why)
+    {
+        log_ = log;
+        // Yama's rule lets a process be traced by its parents only, unless it allows more.
+        ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+        strace_.setProcessChannelMode(QProcess::MergedChannels);
+        strace_.start("strace", {"-f", "-y", "-e", "trace=open,openat,openat2", "-e", "signal=none",
+                                 "-s", "4096", "-o", log, "-p",
+                                 QString::number(QCoreApplication::applicationPid())});
+        // "Process N attached" once every thread is.
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains(" attached") && waited.elapsed() < 30000
+               && strace_.state() != QProcess::NotRunning) {
+            strace_.waitForReadyRead(200);
+            said += strace_.readAll();
+        }
+        *why = strace_.error() == QProcess::FailedToStart
+                   ? QStringLiteral("strace is not installed")
+                   : QString::fromLocal8Bit(said).trimmed();
+        return said.contains(" attached");
+    }
+
+    QStringList stop()
+    {
+        strace_.terminate();
+        strace_.waitForFinished(30000);
+        static const QRegularExpression call(
+            R"(^\d+\s+open(?:at2?)?\((?:[^<",]*<([^>]*)>, )?"((?:[^"\\]|\\.)*)\")");
+        QStringList names;
+        const QString cwd = QDir::currentPath();
+        for (const QString &line : QString::fromLocal8Bit(readFile(log_)).split('\n')) {
+            const QRegularExpressionMatch m = call.match(line);
+            if (!m.hasMatch())
+                continue;
+            const QString name = m.captured(2);
+            const QString base = m.captured(1).isEmpty() ? cwd : m.captured(1);
+            names << QDir::cleanPath(name.startsWith('/') ? name : base + '/' + name);
+        }
+        return names;
+    }
+
+private:
+    QString log_;
+    QProcess strace_;
+};
+
+// How many pixels of the picture are mostly of the colour given.
+int pixelsOf(const QImage &picture, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40
+                 && std::abs(qBlue(p) - qBlue(colour)) < 40;
+        }
+    return n;
+}
+
+} // namespace
+
+void TestFaults::helpOpensNothingElse()
+{
+    // Help pages name pictures and a style sheet anywhere: a file elsewhere by its path
+    // and by a file URL, a device, names that the working directory holds and the help
+    // folder does not, FIFOs there, elsewhere and in the help folder (an open waits for a
+    // writer for ever), and a folder beside the help's whose name begins with its name.
+    // While two pages are shown, laid out and painted, every open of the process is
+    // recorded: none lies outside the help folder, none is of a FIFO, and no picture from
+    // outside shows.
+    const QString folder = programFolder();
+    const QString elsewhere = dir_->filePath("elsewhere");
+    const QString sibling = folder + "-private";
+    const QString cwd = dir_->filePath("cwd");
+    for (const QString &f : {elsewhere, sibling, cwd})
+        QVERIFY(QDir().mkpath(f));
+    QImage red(6, 6, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    QImage green(6, 6, QImage::Format_RGB32);
+    green.fill(qRgb(0, 255, 0));
+    QVERIFY(green.save(folder + "/inside.png"));
+    for (const QString &path :
+         {elsewhere + "/outside.png", sibling + "/notes.png", cwd + "/cwdonly.png"})
+        QVERIFY(red.save(path));
+    QVERIFY(writeFile(elsewhere + "/outside.css", "body { background-color: #ff0000; }"));
+    for (const QString &path :
+         {elsewhere + "/pipe.png", cwd + "/cwdpipe.png", folder + "/fifo.png"})
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QByteArray outside = QFile::encodeName(elsewhere);
+    QVERIFY(writeFile(folder + "/zelq.HLP",
+                      "<html><head><link rel=\"stylesheet\" href=\"" + outside
+                          + "/outside.css\"></head><body><p><img src=\"" + outside
+                          + "/outside.png\"><img src=\"file://" + outside
+                          + "/outside.png\"><img src=\"/dev/zero\"><img src=\"cwdonly.png\">"
+                            "<img src=\"../program-private/notes.png\"><img src=\"fifo.png\">"
+                            "<img src=\"inside.png\"></p><p><a href=\"page2.html\">more</a>"
+                            "</p></body></html>"));
+    QVERIFY(writeFile(folder + "/page2.html",
+                      "<html><body><p>More.<img src=\"" + outside
+                          + "/pipe.png\"><img src=\"cwdpipe.png\"><img src=\"inside.png\">"
+                            "</p></body></html>"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd));
+    const auto back = qScopeGuard([before] { QDir::setCurrent(before); });
+
+    auto w = open();
+    w->show();
+    OpenRecorder recorder;
+    QString why;
+    if (!recorder.start(dir_->filePath("opens.log"), &why))
+        QSKIP(qPrintable("strace cannot attach to this process here: " + why));
+    QList<QImage> shown;
+    {
+        HangGuard guard("the help window on pages that name FIFOs");
+        ui(*w).mnuHelpHelp->trigger();
+        HelpWindow *help = ui(*w).helpWindow();
+        QVERIFY(help && help->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QTextBrowser *browser = help->browser();
+        browser->document()->documentLayout()->documentSize();
+        shown << browser->viewport()->grab().toImage();
+        clickLink(browser, "more");
+        QVERIFY(browser->toPlainText().startsWith("More."));
+        browser->document()->documentLayout()->documentSize();
+        shown << browser->viewport()->grab().toImage();
+    }
+    const QStringList opened = recorder.stop();
+
+    // Every bait lies in the test's folders or is /dev/zero; the program's libraries, fonts
+    // and the like lie elsewhere.
+    const QString tests = QDir(dir_->path()).canonicalPath() + '/';
+    const QString help = QDir(folder).canonicalPath() + '/';
+    QVERIFY2(opened.contains(help + "inside.png"), qPrintable(opened.join('\n')));
+    QStringList wrong;
+    for (const QString &name : opened) {
+        const QString real = QFileInfo::exists(name) ? QFileInfo(name).canonicalFilePath() : name;
+        struct stat st {};
+        if (::stat(QFile::encodeName(name).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            wrong << "the FIFO " + name;
+        else if (real == "/dev/zero" || (real.startsWith(tests) && !real.startsWith(help)))
+            wrong << name + " outside the help folder";
+    }
+    wrong.removeDuplicates();
+    QVERIFY2(wrong.isEmpty(), qPrintable("opened: " + wrong.join(", ")));
+    for (const QImage &page : shown) {
+        QVERIFY(pixelsOf(page, qRgb(0, 255, 0)) > 0);
+        QCOMPARE(pixelsOf(page, qRgb(255, 0, 0)), 0);
+    }
+    QVERIFY(boxes_->texts.isEmpty());
     exitWindow(*w);
 }
 

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QtEndian>
 
 #include <cstdio>
 #include <ctime>
@@ -197,6 +198,9 @@ private slots:
     void zoneNames_data();
     void zoneNames();
     void placesByName();
+    void byteOrderMarks();
+    void offsetRange();
+    void offsetOutOfRangeShowsFileValues();
 };
 
 void TestPlaceZone::zoneKeyShape_data()
@@ -1004,6 +1008,80 @@ void TestPlaceZone::placesByName()
     QVERIFY2(hint(2).startsWith("Asia/Kuala_Lumpur (Auto DST for Locations is off): "),
              qPrintable(hint(2)));
     w.close();
+}
+
+void TestPlaceZone::byteOrderMarks()
+{
+    // Tie files pasted together bring a byte-order mark to the start of later lines: a
+    // name after one is that name; a mark alone is no name, also where the catalogue has
+    // a place without one.
+    const QByteArray file = "\xEF\xBB\xBFLondon,Europe/London\r\n" // 1
+                            "\xEF\xBB\xBFParis,Europe/Paris\r\n"   // 2
+                            "\xEF\xBB\xBF,Asia/Tokyo\r\n"          // 3
+                            "\"\xEF\xBB\xBF\",Asia/Tokyo\r\n";     // 4
+    const ParsedZoneTies t = parseZoneTies(file, places({"London", "Paris", ""}));
+    QCOMPARE(t.zones.size(), 2);
+    QCOMPARE(t.zones.value("London"), QByteArray("Europe/London"));
+    QCOMPARE(t.zones.value("Paris"), QByteArray("Europe/Paris"));
+    QCOMPARE(t.report.malformedLines, (QList<int> {3, 4}));
+}
+
+namespace {
+
+// A zone file's bytes with every local time type of its 64-bit data at offset seconds.
+QByteArray withOffsets(QByteArray b, qint32 offset)
+{
+    // The header's counts: isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt.
+    const auto count = [&b](qsizetype header, int i) {
+        return qsizetype(qFromBigEndian<quint32>(b.constData() + header + 20 + 4 * i));
+    };
+    const qsizetype second = 44 + count(0, 3) * 5 + count(0, 4) * 6 + count(0, 5) + count(0, 2) * 8
+                             + count(0, 1) + count(0, 0);
+    const qsizetype types = second + 44 + count(second, 3) * 9;
+    for (qsizetype i = 0; i < count(second, 4); ++i)
+        qToBigEndian(offset, b.data() + types + 6 * i);
+    return b;
+}
+
+} // namespace
+
+void TestPlaceZone::offsetRange()
+{
+    // Offsets as RFC 8536 bounds them, more than 25 hours behind UTC and less than 26
+    // ahead; a file with any other is no zone file.
+    const QByteArray london = readFile("/usr/share/zoneinfo/Europe/London");
+    QVERIFY(parseTzif(london).valid);
+    const struct {
+        qint32 offset;
+        bool valid;
+    } rows[] = {{93599, true},   {-89999, true},         {93600, false},
+                {-90000, false}, {7 * 86400 - 1, false}, {-7 * 86400 + 1, false}};
+    for (const auto &r : rows)
+        QVERIFY2(parseTzif(withOffsets(london, r.offset)).valid == r.valid,
+                 qPrintable(QString::number(r.offset)));
+}
+
+void TestPlaceZone::offsetOutOfRangeShowsFileValues()
+{
+    // A zone file that Qt takes, with an offset of a week: the tied place shows the data
+    // file's offset and DST change, as for any zone file that is no use, not a date a
+    // week on.
+    if (!insideOwnDatabase("offsetOutOfRangeShowsFileValues"))
+        return;
+    const QByteArray own = readFile("/usr/share/zoneinfo/Own/Shifting");
+    QVERIFY(writeFile("/usr/share/zoneinfo/Own/Far", withOffsets(own, 7 * 86400 - 1)));
+    const qint64 july = QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    QTemporaryDir dir;
+    QVERIFY(makeFolder(dir.path(), "Own/Far"));
+    const QList<Cell> cells = cellsAt(dir.path(), july);
+    QCOMPARE(cells.size(), 1);
+    // 12:00 UTC, 7 minutes and 11 of DST ahead.
+    QCOMPARE(cells[0].time, QString("12:18:00"));
+    QCOMPARE(cells[0].box.toInt(), 1);
+    QCOMPARE(cells[0].enabled, QString("enabled"));
+    QVERIFY2(cells[0].tip.startsWith("Own/Far (its zone file cannot be used): UTC+0:18 now, "
+                                     "from the location data file"),
+             qPrintable(cells[0].tip));
 }
 
 int main(int argc, char *argv[])
