@@ -12,11 +12,16 @@ namespace vintora {
 
 RegularFile readRegularFile(const QString &path, qint64 maxBytes)
 {
+    return readRegularFileAt(AT_FDCWD, QFile::encodeName(path), maxBytes, false);
+}
+
+RegularFile readRegularFileAt(int folder, const QByteArray &name, qint64 maxBytes, bool noFollow)
+{
     RegularFile r;
-    const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so that a FIFO opens at once; the kind is then checked on what was
     // opened, not on the name, which another program could swap in between.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, name.constData(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) {
         r.kind = errno == ENOENT ? RegularFile::Missing : RegularFile::Failed;
         r.reason = QString::fromLocal8Bit(std::strerror(errno));

@@ -796,8 +796,9 @@ void TestFaults::configFolderMissing()
 void TestFaults::killedWhileWriting()
 {
     // The program in a child process of its own, killed while its shutdown writes the
-    // settings: at random moments after it starts to close, and stopped the moment its
-    // temporary file appears. Afterwards the file is the old one or the new one, whole.
+    // settings: at random moments after it starts to close, and stopped the moment it
+    // opens its new file, which has no name yet. Afterwards the file is the old one or the
+    // new one, whole.
     const QString folder = QFileInfo(confPath()).path();
     // Another section of 64 KiB, written back at each shutdown, makes the write last.
     QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nOn Top=False\n\n[Other]\n";
@@ -852,15 +853,13 @@ void TestFaults::killedWhileWriting()
     qInfo("shutdown takes %lld us", closeUs);
     QRandomGenerator random(testSeed());
     KillTally tally {old, fresh};
-    // One run killed, at a random moment or once stopped at its temporary file; empty, or
-    // what went wrong. Temporary files of earlier runs are kept when keepTemporaries.
-    const auto killOnce = [&](bool stopAtTemporary, bool keepTemporaries) -> QString {
+    // One run killed, at a random moment or once stopped at its new file; empty, or what
+    // went wrong.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    const auto killOnce = [&](bool stopAtTemporary) -> QString {
         writeConf(old);
-        if (!keepTemporaries)
-            for (const QString &t : temporaries(folder))
-                QFile::remove(folder + "/" + t);
-        const QStringList earlier = temporaries(folder);
-        FolderWatch watch(folder, IN_CREATE);
+        // The new file, unnamed, is opened in the folder as "#" and its inode.
+        FolderWatch watch(folder, IN_OPEN);
         QProcess p;
         if (!runChild(p))
             return "the child does not start";
@@ -869,22 +868,23 @@ void TestFaults::killedWhileWriting()
         if (pid <= 0 || !waitForLine(p, "closing").isEmpty())
             return "the child did not come to its shutdown";
         if (stopAtTemporary) {
-            if (!watch.waitForCreated("ZELQ.conf.", 10000))
-                return "the shutdown made no temporary file";
+            if (!watch.waitForCreated("#", 10000))
+                return "the shutdown made no new file";
             ::kill(pid, SIGSTOP);
-            // Stopped before its rename: the old file still stands beside the new one.
-            if (temporaries(folder).size() > earlier.size()) {
+            // Stopped before its new file took its place: the old file still stands.
+            if (holdsUnnamedFile(pid, real)) {
                 ++tally.stoppedInWrite;
                 if (readFile(confPath()) != old)
-                    return "the settings file changed before the rename";
+                    return "the settings file changed before the new one took its place";
             }
         } else {
             QThread::usleep(random.bounded(quint32(closeUs * 3 / 2 + 1)));
+            ::kill(pid, SIGSTOP);
+            if (holdsUnnamedFile(pid, real))
+                ++tally.cutByRandomKill;
         }
         ::kill(pid, SIGKILL);
         p.waitForFinished(5000);
-        if (!stopAtTemporary && temporaries(folder).size() > earlier.size())
-            ++tally.cutByRandomKill;
         const QByteArray now = readFile(confPath());
         if (!tally.count(now))
             return QString("%1 left a mix of %2 bytes")
@@ -893,40 +893,32 @@ void TestFaults::killedWhileWriting()
         return {};
     };
     for (int trial = 0; trial < 60; ++trial) {
-        const QString fault = killOnce(trial % 3 == 2, false);
+        const QString fault = killOnce(trial % 3 == 2);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     // On a fast file system the write may be over before the stop comes: try on.
     for (int extra = 0; tally.stoppedInWrite == 0 && extra < 200; ++extra) {
-        const QString fault = killOnce(true, false);
+        const QString fault = killOnce(true);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     qInfo("%s", qPrintable(tally.summary()));
-    QVERIFY2(tally.stoppedInWrite > 0, "no stop came while the temporary file was being written");
+    QVERIFY2(tally.stoppedInWrite > 0, "no stop came while the new file was being written");
     QVERIFY2(tally.asOld > 0 && tally.asNew > 0, qPrintable(tally.summary()));
-    // A temporary file cut off beside the old settings, for the run below.
-    for (int attempt = 0; attempt < 200 && temporaries(folder).isEmpty(); ++attempt) {
-        const QString fault = killOnce(true, false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        if (readFile(confPath()) != old)
-            for (const QString &t : temporaries(folder))
-                QFile::remove(folder + "/" + t);
-    }
 
-    // The next run reads the settings file alone, never a temporary one left beside it
-    // (which holds, in part or whole, the killed run's On Top=False), and writes anew.
-    const QStringList left = temporaries(folder);
-    QVERIFY(!left.isEmpty());
+    // A kill leaves no file beside the settings but, should it come in the instant a new
+    // file has a name of its own, that one; the next run reads the settings file alone,
+    // writes anew and leaves nothing beside it.
     const QByteArray now = readFile(confPath());
+    QVERIFY(tally.count(now));
     auto w = open();
     QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
-    QCOMPARE(now, old);
-    QVERIFY(ui(*w).mnuViewOnTop->isChecked());
+    QCOMPARE(ui(*w).mnuViewOnTop->isChecked(), now == old);
     exitWindow(*w);
     QVERIFY(boxes_->texts.isEmpty());
     QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
-    // And its save removed what the killed writes had left.
-    QCOMPARE(temporaries(folder), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot),
+             QStringList {"ZELQ.conf"});
 }
 
 void TestFaults::editedWhileRunning_data()
@@ -1084,7 +1076,8 @@ void TestFaults::earlierCorruptFileKept()
 void TestFaults::staleTemporariesRemoved()
 {
     // What killed writes left is removed at the next save: by the writer's name for its
-    // temporaries, and only a regular file of this user's alone made before this run.
+    // temporaries alone, and only a regular file of this user's with one name, made before
+    // this run. Every other name is the user's, also one that looks random.
     const QString folder = QFileInfo(confPath()).path();
     writeConf("[Start]\nLocation 1=Kathmandu\n");
     const auto make = [&](const QString &name, qint64 secondsFromNow) {
@@ -1094,26 +1087,34 @@ void TestFaults::staleTemporariesRemoved()
                                   {std::time(nullptr) + secondsFromNow, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), when, 0), 0);
     };
-    const QStringList stale = {"ZELQ.conf.Ab12Cd", "ZELQ.conf.QWERTY", "ZELQ.conf.0a1b2c"};
+    const QStringList stale = {".ZELQ.conf.vintora-tmp-Ab12Cd", ".ZELQ.conf.vintora-tmp-qwerty",
+                               ".ZELQ.conf.vintora-tmp-0A1B2C"};
     for (const QString &name : stale)
         make(name, -3600);
-    make("ZELQ.conf.backup", -3600);  // a name a user gives: small letters only
-    make("ZELQ.conf.Ab12Cd7", -3600); // not the writer's length
-    make("ZELQ.dat.Ab12Cd", -3600);
-    make("ZELQ.conf.Ef56Gh", 3600); // newer than this run: another program's write
+    // The user's own copies, of the shape that earlier versions swept.
+    for (const char *name :
+         {"ZELQ.conf.Backup", "ZELQ.conf.BACKUP", "ZELQ.conf.240101", "ZELQ.conf.OLD123",
+          "ZELQ.conf.v2copy", "ZELQ.conf.ab12CD", "ZELQ.conf.backup"})
+        make(name, -3600);
+    make(".ZELQ.conf.vintora-tmp-Ab12Cd7", -3600); // not the writer's length
+    make(".ZELQ.conf.vintora-tmp-Ab-2Cd", -3600);  // nor its letters
+    make("ZELQ.conf.vintora-tmp-Ab12Cd", -3600);   // nor hidden
+    make(".ZELQ.dat.vintora-tmp-Ab12Cd", -3600);
+    make(".ZELQ.conf.vintora-tmp-Ef56Gh", 3600); // newer than this run: another program's write
     make("outside", -3600);
-    QVERIFY(QFile::link(folder + "/outside", folder + "/ZELQ.conf.Xy34Zw"));
+    QVERIFY(QFile::link(folder + "/outside", folder + "/.ZELQ.conf.vintora-tmp-Xy34Zw"));
     QCOMPARE(::link(QFile::encodeName(folder + "/outside").constData(),
-                    QFile::encodeName(folder + "/ZELQ.conf.Mn90Op").constData()),
+                    QFile::encodeName(folder + "/.ZELQ.conf.vintora-tmp-Mn90Op").constData()),
              0); // a second name of a file of the user's
-    QVERIFY(QDir().mkdir(folder + "/ZELQ.conf.Ij78Kl"));
+    QVERIFY(QDir().mkdir(folder + "/.ZELQ.conf.vintora-tmp-Ij78Kl"));
     QStringList others = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
                                                 | QDir::NoDotAndDotDot);
     if (geteuid() == 0) {
-        make("ZELQ.conf.Uv34Wx", -3600);
-        QCOMPARE(::chown(QFile::encodeName(folder + "/ZELQ.conf.Uv34Wx").constData(), 65534, 65534),
+        make(".ZELQ.conf.vintora-tmp-Uv34Wx", -3600);
+        QCOMPARE(::chown(QFile::encodeName(folder + "/.ZELQ.conf.vintora-tmp-Uv34Wx").constData(),
+                         65534, 65534),
                  0); // another user's
-        others << "ZELQ.conf.Uv34Wx";
+        others << ".ZELQ.conf.vintora-tmp-Uv34Wx";
     }
     for (const QString &name : stale)
         others.removeAll(name);
@@ -1136,9 +1137,9 @@ void TestFaults::staleTemporariesRemoved()
 
 void TestFaults::everyTemporaryNameIsSwept()
 {
-    // A run killed between making its temporary file and renaming it leaves that name
-    // behind, so every name the writer ever makes must be one the next save removes.
-    // About one name in 180 of six random letters and digits is all small letters.
+    // A run killed in the instant its new file has a name of its own leaves that name
+    // behind, so every name the writer ever makes beside the file must be one the next
+    // save removes.
     const QString folder = QFileInfo(confPath()).path();
     QVERIFY(QDir().mkpath(folder));
     QStringList made;
@@ -1152,11 +1153,12 @@ void TestFaults::everyTemporaryNameIsSwept()
                 made += watch.drain();
         }
     }
-    QCOMPARE_GE(made.size(), 1500);
-    for (QString &event : made) {
+    for (QString &event : made)
         event = event.section(QLatin1Char(':'), 0, 0);
-        QVERIFY2(writeFile(folder + "/" + event, "[Start]\nOn Top=Tr"), qPrintable(event));
-    }
+    made.removeAll("ZELQ.conf"); // the first write, into place at once
+    QCOMPARE_GE(made.size(), 1499);
+    for (const QString &name : made)
+        QVERIFY2(writeFile(folder + "/" + name, "[Start]\nOn Top=Tr"), qPrintable(name));
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     now.tv_sec += 1;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -38,7 +39,25 @@ QStringList startSection(const QByteArray &text)
 
 QStringList temporaries(const QString &folder)
 {
-    return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList({".ZELQ.conf.vintora-tmp-*"},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+bool holdsUnnamedFile(qint64 pid, const QString &folder)
+{
+    // An unnamed file shows in /proc as "<folder>/#<inode> (deleted)".
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QByteArray prefix = QFile::encodeName(folder) + "/#";
+    for (const QString &fd :
+         QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target,
+                                     sizeof target);
+        const QByteArray text(target, n > 0 ? int(n) : 0);
+        if (text.startsWith(prefix) && text.endsWith(" (deleted)"))
+            return true;
+    }
+    return false;
 }
 
 QString ownClockFile(const QByteArray &initial)

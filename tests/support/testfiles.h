@@ -14,8 +14,12 @@ QByteArray readFile(const QString &path);
 
 // The lines of the [Start] section of a settings file's text.
 QStringList startSection(const QByteArray &text);
-// The settings file's temporary companions in folder: what a write leaves when it is cut off.
+// The settings file's temporary companions in folder: what a write cut off at the moment
+// its new file had a name of its own leaves.
 QStringList temporaries(const QString &folder);
+// Whether process pid holds a file without a name open in folder (canonical): a settings
+// write before its new file takes its place.
+bool holdsUnnamedFile(qint64 pid, const QString &folder);
 
 // Points libfaketime, which looks FAKETIME_TIMESTAMP_FILE up at every reading of the
 // clock, at a file of this process's own holding initial, and gives its path; empty when
