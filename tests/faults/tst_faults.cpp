@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -149,6 +150,8 @@ private slots:
     void staleTemporariesRemoved();
     void everyTemporaryNameIsSwept();
     void secondProgramWaitsForTheLock();
+    void othersLinksAndFoldersRefused_data();
+    void othersLinksAndFoldersRefused();
 
 private:
     QString programFolder() const { return dir_->filePath("program"); }
@@ -1211,6 +1214,130 @@ void TestFaults::secondProgramWaitsForTheLock()
     QVERIFY2(lines.contains("On Top=True")
                  && lines.contains("Editor=vi ; added while the other wrote"),
              qPrintable(lines.join('|')));
+}
+
+void TestFaults::othersLinksAndFoldersRefused_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<bool>("afterStart"); // planted while the program runs, not before
+    QTest::addColumn<QString>("why");     // what the warning says of it
+    const QString link = "is reached through the link %1, which belongs to another user (nobody)";
+    const QString theirs = "lies in the folder %1, which belongs to another user (nobody)";
+    QTest::addRow("another user's link to a system file, put there while it runs")
+        << "link to system file" << true << link;
+    QTest::addRow("another user's link to that user's private file")
+        << "link to their file" << false << link;
+    QTest::addRow("another user's link, leading nowhere, in a config folder all may write")
+        << "dangling link" << false << link;
+    QTest::addRow("another user's link in place of the settings folder")
+        << "folder link" << false << link;
+    QTest::addRow("a settings folder of another user's, so made while it runs")
+        << "their folder" << true << theirs;
+    QTest::addRow("a settings folder that others may write, so made while it runs")
+        << "open folder" << true
+        << "lies in the folder %1, which other users may change (mode 777)";
+}
+
+void TestFaults::othersLinksAndFoldersRefused()
+{
+    // Another user may put a link where the superuser's settings file is to be (a config
+    // folder that all may write, a folder of that user's): the program follows no link of
+    // another user's and writes into no folder that another may change. It says so, and
+    // the file the link leads to stays exactly as it was. The superuser's own links are
+    // followed as ever (linkedFileStaysALink).
+    QFETCH(QString, plant);
+    QFETCH(bool, afterStart);
+    QFETCH(QString, why);
+    if (geteuid() != 0)
+        QSKIP("only the superuser can give the files of this test to another user");
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const auto own = [&](const QString &path) {
+        return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+    };
+    const QString folder = QFileInfo(confPath()).path();
+    const QByteArray before = "[Start]\nLocation 1=Kathmandu\n";
+    writeConf(before);
+    // The files the links lead to: a system file (root's, its own group and mode) and a
+    // private file of the other user's.
+    const QString system = dir_->filePath("etc/shadow");
+    QVERIFY(writeFile(system, "root:*:20000:0:99999:7:::\n"));
+    QCOMPARE(::chown(QFile::encodeName(system).constData(), 0, 42), 0);
+    QCOMPARE(::chmod(QFile::encodeName(system).constData(), 0640), 0);
+    const QString private_ = dir_->filePath("nobody/private");
+    QVERIFY(writeFile(private_, "nobody's own\n"));
+    QVERIFY(own(QFileInfo(private_).path()) && own(private_));
+    QCOMPARE(::chmod(QFile::encodeName(private_).constData(), 0600), 0);
+    const QString nowhere = dir_->filePath("nobody/made-by-root");
+    const QString victim = plant == "link to system file"  ? system
+                           : plant == "link to their file" ? private_
+                           : plant == "dangling link"      ? nowhere
+                                                           : confPath();
+    const auto putLink = [&](const QString &target, const QString &at) {
+        return QFile::remove(at) && QFile::link(target, at) && own(at);
+    };
+    const auto doPlant = [&] {
+        if (plant.startsWith("link to"))
+            QVERIFY(putLink(victim, confPath()));
+        else if (plant == "dangling link") {
+            // A config folder that all may write, as under /tmp, and what another user
+            // made in it.
+            QCOMPARE(::chmod(QFile::encodeName(configFolder()).constData(), 01777), 0);
+            QVERIFY(own(folder));
+            QVERIFY(putLink(nowhere, confPath()));
+        } else if (plant == "folder link") {
+            QVERIFY(QDir().rename(folder, dir_->filePath("nobody/ZELQ")));
+            QVERIFY(QFile::link(dir_->filePath("nobody/ZELQ"), folder) && own(folder));
+        } else if (plant == "their folder") {
+            QVERIFY(own(folder) && own(confPath()));
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        }
+    };
+    if (!afterStart)
+        doPlant();
+    const Stamp victimBefore = stampOf(victim);
+    auto w = open();
+    if (afterStart) {
+        QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
+        QVERIFY(boxes_->texts.isEmpty());
+        doPlant();
+    } else {
+        // Not read either: what another user's file says (an Editor line) is not run.
+        QCOMPARE(w->settings().state(), SettingsStore::State::Untouchable);
+        QCOMPARE(boxes_->texts.size(), 1);
+    }
+    const Stamp victimPlanted = stampOf(victim);
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    exitWindow(*w);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->titles[0], QString("Vintora"));
+    const QString where = plant == "folder link"     ? folder
+                          : plant.endsWith("folder") ? folder
+                                                     : confPath();
+    const QString said = boxes_->texts[0];
+    QVERIFY2(said.contains(afterStart ? "The settings could not be written to " + confPath() + ": "
+                                      : "The settings file " + confPath() + " is not used: ")
+                 && said.contains(why.arg(where)),
+             qPrintable(said));
+    // The other file exactly as it was, its owner, group and mode included; nothing made.
+    if (afterStart && plant != "link to system file")
+        QCOMPARE(differences(victimPlanted, stampOf(victim)), QString());
+    else
+        QCOMPARE(differences(victimBefore, stampOf(victim)), QString());
+    if (plant == "dangling link")
+        QVERIFY(!QFileInfo::exists(nowhere));
+    if (plant.contains("link")) {
+        struct stat st {};
+        QCOMPARE(
+            ::lstat(QFile::encodeName(plant == "folder link" ? folder : confPath()).constData(),
+                    &st),
+            0);
+        QVERIFY(S_ISLNK(st.st_mode) && st.st_uid == uid);
+    }
+    QCOMPARE(temporaries(folder), QStringList());
 }
 
 namespace {
