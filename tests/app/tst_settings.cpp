@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -107,6 +108,40 @@ bool isOwnLine(const QByteArray &line)
 {
     const qsizetype equals = line.indexOf('=');
     return equals > 0 && WriteOrder.contains(QString::fromUtf8(line.left(equals).trimmed()));
+}
+
+// A settings file's text with each of the program's own lines of the given keys as its
+// key alone, and its other own lines left out: where the keys stand among the user's lines.
+QList<QByteArray> ownKeysAmongLines(const QByteArray &text, const QSet<QByteArray> &keys)
+{
+    QList<QByteArray> out;
+    bool inStart = false;
+    for (const QByteArray &line : linesOf(text)) {
+        if (line.trimmed().startsWith('['))
+            inStart = line.trimmed() == "[Start]";
+        else if (inStart && isOwnLine(line)) {
+            const QByteArray key = line.left(line.indexOf('=')).trimmed();
+            if (keys.contains(key))
+                out.append("<" + key + ">");
+            continue;
+        }
+        out.append(line.trimmed());
+    }
+    return out;
+}
+
+// The program's own keys that a settings file's text holds in its [Start] section.
+QSet<QByteArray> ownKeysOf(const QByteArray &text)
+{
+    QSet<QByteArray> keys;
+    bool inStart = false;
+    for (const QByteArray &line : linesOf(text)) {
+        if (line.trimmed().startsWith('['))
+            inStart = line.trimmed() == "[Start]";
+        else if (inStart && isOwnLine(line))
+            keys.insert(line.left(line.indexOf('=')).trimmed());
+    }
+    return keys;
 }
 
 // A settings file's text without the program's own lines: what the user wrote.
@@ -716,7 +751,11 @@ void TestSettings::writeOrderAndEncodings()
 
     const QByteArray text = readConf();
     const QStringList lines = startSection(text);
-    const QStringList expected = {"Auto DST=False",
+    // A key the file had stays in its place; the others follow in the order they are
+    // written in, which is the whole file's order for a first run.
+    const QStringList expected = {"Editor=gedit --new-window",
+                                  "Zoom=\"a, b\"",
+                                  "Auto DST=False",
                                   "DST 0=True",
                                   "DST 0 Bias=-45",
                                   "UTC Offset=5.5",
@@ -732,9 +771,7 @@ void TestSettings::writeOrderAndEncodings()
                                   "On Top=True",
                                   "Top=480",
                                   "Left=960",
-                                  "Auto DST Locations=True",
-                                  "Editor=gedit --new-window",
-                                  "Zoom=\"a, b\""};
+                                  "Auto DST Locations=True"};
     QCOMPARE(lines, expected);
     QVERIFY2(text.contains("[General]\nlooks=plain"), text.constData());
     QVERIFY2(text.contains("[Other]\nwidth=3"), text.constData());
@@ -1066,7 +1103,11 @@ void TestSettings::permissionsKept()
     Form1 w(clocks, dir_.path());
     QCOMPARE(ui(w).mnuViewOnTop->isChecked(), before >= 0);
     exitWindow(w);
-    QCOMPARE(keysOf(startSection(readConf())), WriteOrder); // written, and written whole
+    QStringList written = keysOf(startSection(readConf()));
+    written.sort();
+    QStringList all = WriteOrder;
+    all.sort();
+    QCOMPARE(written, all); // written, and written whole
     QCOMPARE(mode(modeOf(confPath())), mode(mode_t(after)));
 }
 
@@ -1119,6 +1160,10 @@ void TestSettings::userLinesKeptByteForByte()
     const QByteArray after = readConf();
     // Every line but the program's own, as it was, in its place among the others.
     QCOMPARE(withoutOwnLines(after), withoutOwnLines(text));
+    // And each own key the file had in its place among them (a comment above it stays
+    // above it); only keys it lacked are added.
+    const QSet<QByteArray> had = ownKeysOf(text);
+    QCOMPARE(ownKeysAmongLines(after, had), ownKeysAmongLines(text, had));
     // The program's own, each once, with the values of this run.
     QStringList own;
     bool inStart = false;
