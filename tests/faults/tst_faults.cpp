@@ -42,6 +42,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <csignal>
@@ -55,6 +56,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vintora;
@@ -152,6 +154,8 @@ private slots:
     void secondProgramWaitsForTheLock();
     void othersLinksAndFoldersRefused_data();
     void othersLinksAndFoldersRefused();
+    void editorSavesInPlace_data();
+    void editorSavesInPlace();
 
 private:
     QString programFolder() const { return dir_->filePath("program"); }
@@ -1338,6 +1342,80 @@ void TestFaults::othersLinksAndFoldersRefused()
         QVERIFY(S_ISLNK(st.st_mode) && st.st_uid == uid);
     }
     QCOMPARE(temporaries(folder), QStringList());
+}
+
+void TestFaults::editorSavesInPlace_data()
+{
+    QTest::addColumn<bool>("endless"); // the editor keeps writing beyond the program's wait
+    QTest::addRow("an editor that is done within the wait") << false;
+    QTest::addRow("an editor still writing when the wait is over") << true;
+}
+
+void TestFaults::editorSavesInPlace()
+{
+    // Several editors save in place: they empty the file and write it again. A program
+    // that ends meanwhile must take the file once it holds still, not the half of it
+    // written so far, or the rest of the user's lines goes into a file no longer there.
+    QFETCH(bool, endless);
+    QByteArray start = "[Start]\nLocation 1=Kathmandu\nEditor=vi\n\n[Notes]\n";
+    for (int i = 0; i < 200; ++i)
+        start += "line" + QByteArray::number(i) + "=kept as the user wrote it\n";
+    writeConf(start);
+    auto w = open();
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    // What the editor saves: the user's new line at the top and at the end, in chunks.
+    const QByteArray edited = "; edited by hand\n" + start + "last=the user's too\n";
+    std::atomic<bool> emptied {false}, stop {false};
+    std::thread editor([&] {
+        const int fd = ::open(QFile::encodeName(confPath()).constData(), O_WRONLY | O_TRUNC);
+        emptied = true;
+        if (fd < 0)
+            return;
+        const qsizetype chunk = edited.size() / 16 + 1;
+        for (int round = 0; !stop; ++round) {
+            const qsizetype at = (round * chunk) % edited.size();
+            if (!endless && round * chunk >= edited.size())
+                break;
+            const qsizetype n = qMin(chunk, edited.size() - at);
+            if (at == 0 && round > 0)
+                (void)!::ftruncate(fd, 0);
+            (void)!::pwrite(fd, edited.constData() + at, size_t(n), at);
+            ::usleep(20 * 1000);
+        }
+        ::close(fd);
+    });
+    const auto finish = [&] {
+        stop = true;
+        if (editor.joinable())
+            editor.join();
+    };
+    const auto join = qScopeGuard(finish);
+    QTRY_VERIFY(emptied.load());
+    QElapsedTimer took;
+    took.start();
+    exitWindow(*w);
+    const qint64 ms = took.elapsed();
+    if (endless) {
+        // The wait is bounded: the program ends, says so, and leaves the file to the editor.
+        QCOMPARE_LT(ms, 5000);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QVERIFY2(boxes_->texts[0].contains("The settings could not be written to " + confPath()
+                                           + ": another program was still writing it after 2 "
+                                             "seconds, so it is left as it is"),
+                 qPrintable(boxes_->texts[0]));
+        finish();
+        QVERIFY(!readFile(confPath()).contains("Location 1=Tokyo"));
+        return;
+    }
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('|')));
+    // Every line of the file the editor wrote, in its order, with the program's values.
+    const QByteArray after = readFile(confPath());
+    QByteArray expected = edited;
+    expected.replace("Location 1=Kathmandu", "Location 1=Tokyo");
+    QVERIFY2(after.startsWith(expected.left(expected.indexOf("\n\n[Notes]"))),
+             after.left(300).constData());
+    QVERIFY2(after.endsWith(expected.mid(expected.indexOf("\n\n[Notes]"))),
+             after.right(300).constData());
 }
 
 namespace {
