@@ -40,6 +40,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -152,6 +153,7 @@ private slots:
     void staleTemporariesRemoved();
     void everyTemporaryNameIsSwept();
     void secondProgramWaitsForTheLock();
+    void lockWaitKeepsWindowPainted();
     void othersLinksAndFoldersRefused_data();
     void othersLinksAndFoldersRefused();
     void editorSavesInPlace_data();
@@ -1218,6 +1220,69 @@ void TestFaults::secondProgramWaitsForTheLock()
     QVERIFY2(lines.contains("On Top=True")
                  && lines.contains("Editor=vi ; added while the other wrote"),
              qPrintable(lines.join('|')));
+}
+
+namespace {
+
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestFaults::lockWaitKeepsWindowPainted()
+{
+    // Another program holds the settings folder's lock (it writes its settings, or it was
+    // stopped while it did): the program waits for it up to 10 seconds at its end, and its
+    // window goes on being painted meanwhile rather than freezing.
+    const QString folder = QFileInfo(confPath()).path();
+    writeConf("[Start]\nOn Top=False\n");
+    auto w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    const int lock = ::open(QFile::encodeName(folder).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    auto unlock = qScopeGuard([lock] { ::close(lock); });
+
+    PaintCount paints;
+    w->installEventFilter(&paints);
+    bool released = false;
+    int paintsWhileWaiting = 0;
+    // Runs only if the waiting program handles events: asks for a paint, and once it
+    // came, lets the program have the lock.
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, w.get(), [&] {
+        if (paints.count == 0) {
+            w->update();
+            return;
+        }
+        paintsWhileWaiting = paints.count;
+        unlock.dismiss();
+        ::close(lock);
+        released = true;
+        ask.stop();
+    });
+    ask.start(50);
+    QElapsedTimer took;
+    took.start();
+    exitWindow(*w);
+    ask.stop();
+    w->removeEventFilter(&paints);
+    QVERIFY2(released && paintsWhileWaiting > 0, "the window was not painted while it waited");
+    QCOMPARE_LT(took.elapsed(), 8000); // the lock had, not the wait run out
+    QVERIFY(boxes_->texts.isEmpty());
+    QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
 }
 
 void TestFaults::othersLinksAndFoldersRefused_data()
