@@ -210,6 +210,9 @@ private:
     FixedOuterSize *outerSize_;
     bool unloadedOnce_ = false;
     SettingsStore settings_;
+    // A save waits with the window's events running: one asked for meanwhile (the close
+    // box during a session manager's save) runs once the first is done.
+    bool saving_ = false, saveAgain_ = false;
     HelpWindow *help_ = nullptr;
 
     // The list row each picker last showed, to tell a choice from the list (the row

@@ -154,6 +154,7 @@ private slots:
     void everyTemporaryNameIsSwept();
     void secondProgramWaitsForTheLock();
     void lockWaitKeepsWindowPainted();
+    void closedWhileASaveWaits();
     void othersLinksAndFoldersRefused_data();
     void othersLinksAndFoldersRefused();
     void editorSavesInPlace_data();
@@ -1283,6 +1284,40 @@ void TestFaults::lockWaitKeepsWindowPainted()
     QCOMPARE_LT(took.elapsed(), 8000); // the lock had, not the wait run out
     QVERIFY(boxes_->texts.isEmpty());
     QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
+}
+
+void TestFaults::closedWhileASaveWaits()
+{
+    // The window runs its events while a save waits, so it may be closed then: a session
+    // manager's save waits for another program's lock, and the user closes the window.
+    // The close's own save comes once the first is done, with the values of that moment,
+    // never one save inside the other.
+    const QString folder = QFileInfo(confPath()).path();
+    writeConf("[Start]\nOn Top=False\n");
+    auto w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    const int lock = ::open(QFile::encodeName(folder).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    auto unlock = qScopeGuard([lock] { ::close(lock); });
+    QSignalSpy unloaded(w.get(), &Form1::unloaded);
+    QTimer::singleShot(100, w.get(), [&] {
+        ui(*w).Combo1[0]->setEditText("Delhi");
+        w->close();
+        unlock.dismiss();
+        ::close(lock);
+    });
+    QElapsedTimer took;
+    took.start();
+    w->commitSettings();
+    QCOMPARE_LT(took.elapsed(), 8000); // neither save waited out the lock
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(boxes_->texts.isEmpty());
+    const QStringList lines = startSection(readFile(confPath()));
+    QVERIFY2(lines.contains("Location 1=Delhi"), qPrintable(lines.join('|')));
 }
 
 void TestFaults::othersLinksAndFoldersRefused_data()
