@@ -1225,6 +1225,30 @@ void TestFaults::secondProgramWaitsForTheLock()
 
 namespace {
 
+// The settings folder's lock, as another program holds it while it writes its settings.
+class HeldLock {
+public:
+    explicit HeldLock(const QString &folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0)
+            release();
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    bool isHeld() const { return fd_ >= 0; }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
 // Counts the paint events of one widget.
 class PaintCount : public QObject {
 public:
@@ -1244,17 +1268,13 @@ void TestFaults::lockWaitKeepsWindowPainted()
     // Another program holds the settings folder's lock (it writes its settings, or it was
     // stopped while it did): the program waits for it up to 10 seconds at its end, and its
     // window goes on being painted meanwhile rather than freezing.
-    const QString folder = QFileInfo(confPath()).path();
     writeConf("[Start]\nOn Top=False\n");
     auto w = open();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     ui(*w).Combo1[0]->setEditText("Tokyo");
-    const int lock = ::open(QFile::encodeName(folder).constData(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(lock >= 0);
-    QCOMPARE(::flock(lock, LOCK_EX), 0);
-    auto unlock = qScopeGuard([lock] { ::close(lock); });
+    HeldLock lock(QFileInfo(confPath()).path());
+    QVERIFY(lock.isHeld());
 
     PaintCount paints;
     w->installEventFilter(&paints);
@@ -1269,8 +1289,7 @@ void TestFaults::lockWaitKeepsWindowPainted()
             return;
         }
         paintsWhileWaiting = paints.count;
-        unlock.dismiss();
-        ::close(lock);
+        lock.release();
         released = true;
         ask.stop();
     });
@@ -1292,23 +1311,18 @@ void TestFaults::closedWhileASaveWaits()
     // manager's save waits for another program's lock, and the user closes the window.
     // The close's own save comes once the first is done, with the values of that moment,
     // never one save inside the other.
-    const QString folder = QFileInfo(confPath()).path();
     writeConf("[Start]\nOn Top=False\n");
     auto w = open();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     ui(*w).Combo1[0]->setEditText("Tokyo");
-    const int lock = ::open(QFile::encodeName(folder).constData(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(lock >= 0);
-    QCOMPARE(::flock(lock, LOCK_EX), 0);
-    auto unlock = qScopeGuard([lock] { ::close(lock); });
+    HeldLock lock(QFileInfo(confPath()).path());
+    QVERIFY(lock.isHeld());
     QSignalSpy unloaded(w.get(), &Form1::unloaded);
     QTimer::singleShot(100, w.get(), [&] {
         ui(*w).Combo1[0]->setEditText("Delhi");
         w->close();
-        unlock.dismiss();
-        ::close(lock);
+        lock.release();
     });
     QElapsedTimer took;
     took.start();
