@@ -4,6 +4,7 @@
 // "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30 with an hour of daylight saving time, on in July.
 // Also the view commands, the help window and the conversions the store reads with.
 #include "modal.h"
+#include "folderwatch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "form1access.h"
@@ -40,7 +41,9 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,6 +239,7 @@ private slots:
     void unwritableAtShutdown_data();
     void unwritableAtShutdown();
     void failedSyncIsAFailedSave();
+    void savedWithoutUnnamedFiles();
     void linkedFileStaysALink_data();
     void linkedFileStaysALink();
     void linkIntoMissingFolder();
@@ -975,6 +979,50 @@ void TestSettings::failedSyncIsAFailedSave()
     // The program has ended: the file as it was, and nothing beside it.
     QCOMPARE(readConf(), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"ZELQ.conf"});
+}
+
+void TestSettings::savedWithoutUnnamedFiles()
+{
+    // A file system without unnamed files: the new file is written under the temporary's
+    // name instead, and renamed into place; nothing is left beside the file. Such a file
+    // system is preloaded into a child.
+    if (!inChild()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString preload = env.value("LD_PRELOAD");
+        env.insert("LD_PRELOAD", (preload.isEmpty() ? "" : preload + ':') + VINTORA_FAILSYNC);
+        env.insert("VINTORA_NO_TMPFILE", "1");
+        runChild("savedWithoutUnnamedFiles", env);
+        return;
+    }
+    const QString folder = QFileInfo(confPath()).path();
+    QVERIFY(QDir().mkpath(folder));
+    errno = 0;
+    QVERIFY2(::openat(AT_FDCWD, QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600)
+                     == -1
+                 && errno == EOPNOTSUPP,
+             "the file system without unnamed files is not preloaded");
+    for (const QByteArray &before : {QByteArray(), QByteArray("; mine\n[Start]\nTop=1500\n")}) {
+        if (!before.isEmpty())
+            writeConf(before);
+        ClockTable clocks;
+        auto w = std::make_unique<Form1>(clocks, dir_.path());
+        ui(*w).Combo1[0]->setEditText("Kathmandu");
+        FolderWatch watch(folder, IN_CREATE);
+        QVERIFY(watch.isValid());
+        SeenBox seen;
+        answerBox(QMessageBox::Ok, &seen);
+        exitWindow(*w);
+        w.reset();
+        QVERIFY2(seen.count == 0, qPrintable(seen.text));
+        QVERIFY(watch.waitForCreated(".ZELQ.conf.vintora-tmp-", 0));
+        const QByteArray after = readConf();
+        QVERIFY2(after.startsWith(before.isEmpty() ? "[Start]\n" : "; mine\n[Start]\nTop="),
+                 after.constData());
+        QVERIFY(startSection(after).contains("Location 1=Kathmandu"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                        | QDir::NoDotAndDotDot),
+                 QStringList {"ZELQ.conf"});
+    }
 }
 
 void TestSettings::linkedFileStaysALink_data()

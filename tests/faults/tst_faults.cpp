@@ -866,10 +866,12 @@ void TestFaults::killedWhileWriting()
     // One run killed, at a random moment or once stopped at its new file; empty, or what
     // went wrong.
     const QString real = QFileInfo(folder).canonicalFilePath();
+    const NewFileSign sign = newFileSign(folder);
     const auto killOnce = [&](bool stopAtTemporary) -> QString {
         writeConf(old);
-        // The new file, unnamed, is opened in the folder as "#" and its inode.
-        FolderWatch watch(folder, IN_OPEN);
+        for (const QString &t : temporaries(folder))
+            QFile::remove(folder + "/" + t);
+        FolderWatch watch(folder, sign.mask);
         QProcess p;
         if (!runChild(p))
             return "the child does not start";
@@ -878,11 +880,11 @@ void TestFaults::killedWhileWriting()
         if (pid <= 0 || !waitForLine(p, "closing").isEmpty())
             return "the child did not come to its shutdown";
         if (stopAtTemporary) {
-            if (!watch.waitForCreated("#", 10000))
+            if (!watch.waitForCreated(sign.prefix, 10000))
                 return "the shutdown made no new file";
             ::kill(pid, SIGSTOP);
             // Stopped before its new file took its place: the old file still stands.
-            if (holdsUnnamedFile(pid, real)) {
+            if (writingNewFile(pid, real)) {
                 ++tally.stoppedInWrite;
                 if (readFile(confPath()) != old)
                     return "the settings file changed before the new one took its place";
@@ -890,7 +892,7 @@ void TestFaults::killedWhileWriting()
         } else {
             QThread::usleep(random.bounded(quint32(closeUs * 3 / 2 + 1)));
             ::kill(pid, SIGSTOP);
-            if (holdsUnnamedFile(pid, real))
+            if (writingNewFile(pid, real))
                 ++tally.cutByRandomKill;
         }
         ::kill(pid, SIGKILL);

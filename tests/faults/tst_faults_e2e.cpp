@@ -158,12 +158,15 @@ void TestFaultsEndToEnd::killedWhileWriting()
     // "#" and its inode), or killed at a random moment of the 3 ms after, while it writes,
     // syncs and puts the new file in place.
     const QString real = QFileInfo(confFolder()).canonicalFilePath();
+    const NewFileSign sign = newFileSign(confFolder());
     const auto killOnce = [&](bool stop) -> QString {
         if (!writeFile(confPath(), old))
             return "the old file cannot be put back";
+        for (const QString &t : temporaries(confFolder()))
+            QFile::remove(confFolder() + "/" + t);
         if (!start() || !above() || !keys({"ctrl+t"}) || !waitFor([&] { return !above(); }))
             return "the run did not come to its shutdown";
-        FolderWatch watch(confFolder(), IN_OPEN);
+        FolderWatch watch(confFolder(), sign.mask);
         const pid_t pid = pid_t(process_->processId());
         if (pid <= 0 || !keys({"alt+f"}))
             return "no File menu";
@@ -171,12 +174,12 @@ void TestFaultsEndToEnd::killedWhileWriting()
         QProcess xdo;
         xdo.setProcessEnvironment(x_.environment());
         xdo.start("xdotool", {"key", "--clearmodifiers", "x"});
-        const bool created = watch.waitForCreated("#", 10000);
+        const bool created = watch.waitForCreated(sign.prefix, 10000);
         if (created && !stop)
             QThread::usleep(random.bounded(3000u));
         ::kill(pid, SIGSTOP);
         // Cut off before its new file took its place.
-        const bool cut = holdsUnnamedFile(pid, real);
+        const bool cut = writingNewFile(pid, real);
         ::kill(pid, SIGKILL);
         xdo.waitForFinished(5000);
         process_->waitForFinished(5000);

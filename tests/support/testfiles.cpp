@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +45,20 @@ QStringList temporaries(const QString &folder)
                                   QDir::Files | QDir::Hidden | QDir::System);
 }
 
-bool holdsUnnamedFile(qint64 pid, const QString &folder)
+NewFileSign newFileSign(const QString &folder)
 {
+    const int fd = ::openat(AT_FDCWD, QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY,
+                            0600);
+    if (fd < 0)
+        return {IN_CREATE, QStringLiteral(".ZELQ.conf.vintora-tmp-")};
+    ::close(fd);
+    return {IN_OPEN, QStringLiteral("#")};
+}
+
+bool writingNewFile(qint64 pid, const QString &folder)
+{
+    if (!temporaries(folder).isEmpty())
+        return true;
     // An unnamed file shows in /proc as "<folder>/#<inode> (deleted)".
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     const QByteArray prefix = QFile::encodeName(folder) + "/#";
