@@ -117,7 +117,7 @@ SettingsFolder SettingsFolder::open(const QString &path, Make make)
     Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0)
         return refuse(QStringLiteral("it cannot be reached (%1)").arg(errorText(errno)));
-    int links = 0;
+    int links = 0, made = 0;
     // Once the file's own link has been followed, the folders on its way are the user's:
     // a missing one is reported, never made.
     bool viaFileLink = false;
@@ -126,7 +126,7 @@ SettingsFolder SettingsFolder::open(const QString &path, Make make)
         if (name == "..") {
             dir.reset(::openat(dir.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (dir.get() < 0)
-                return refuse(QStringLiteral("it cannot be reached (%1)").arg(errorText(errno)));
+                return unreachable(here(), errno);
             if (!where.isEmpty())
                 where.removeLast();
             continue;
@@ -155,7 +155,9 @@ SettingsFolder SettingsFolder::open(const QString &path, Make make)
                                   .arg(QDir::toNativeSeparators(folder)));
             }
             // Private, as the XDG rules ask of the folders a program makes for its settings.
-            if (::mkdirat(dir.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+            // (Bounded: another program may remove each one as soon as it is there.)
+            if ((::mkdirat(dir.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+                || ++made > 100)
                 return refuse(QStringLiteral("the folder %1 cannot be made (%2)")
                                   .arg(QDir::toNativeSeparators(at), errorText(errno)));
             rest.prepend(name); // what is there now is looked at like any other name

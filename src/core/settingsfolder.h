@@ -41,7 +41,11 @@ public:
     QByteArray name() const { return name_; }
     // The folder's path as it was reached, for messages.
     QString folderPath() const { return folder_; }
-    QString filePath() const { return folder_ + QLatin1Char('/') + QFile::decodeName(name_); }
+    QString filePath() const
+    {
+        return folder_ + (folder_.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
+               + QFile::decodeName(name_);
+    }
     // Why the file may not be used, as a message puts it after a colon: "it is reached
     // through the link ..., which belongs to another user (nobody)".
     QString refusal() const { return refusal_; }
