@@ -197,6 +197,30 @@ void runChild(const QString &testCase, QProcessEnvironment env, const QStringLis
         qPrintable(why));
 }
 
+// Runs one case of this suite again in a child process as the user nobody (uid 65534),
+// as runChild does.
+void runAsOtherUser(const QString &testCase)
+{
+    QTemporaryDir cache; // for fontconfig, which the other user needs writable
+    QVERIFY(cache.isValid());
+    QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VINTORA_AS_OTHER_USER", "1");
+    env.insert("HOME", "/nonexistent");
+    env.insert("XDG_CACHE_HOME", cache.path());
+    // libfaketime shares a semaphore in /dev/shm made by the superuser's process, which
+    // the other user may not open, and leaves stale ones behind that a reused pid then
+    // meets: the child would fail to start now and then. It runs without libfaketime;
+    // nothing in the cases run so reads the time.
+    QStringList preload = env.value("LD_PRELOAD").split(':', Qt::SkipEmptyParts);
+    preload.removeIf([](const QString &p) { return p.contains("faketime"); });
+    env.insert("LD_PRELOAD", preload.join(':'));
+    env.remove("FAKETIME_SHARED");
+    runChild(testCase, env, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+}
+
 bool inChild()
 {
     return qEnvironmentVariableIsSet("VINTORA_CHILD");
@@ -873,25 +897,7 @@ void TestSettings::unwritableAtShutdown()
         if (QStandardPaths::findExecutable("setpriv").isEmpty())
             QSKIP("a read-only folder does not stop the superuser, and setpriv is missing to "
                   "run this case as another user");
-        QTemporaryDir cache; // for fontconfig, which the other user needs writable
-        QVERIFY(cache.isValid());
-        QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VINTORA_AS_OTHER_USER", "1");
-        env.insert("HOME", "/nonexistent");
-        env.insert("XDG_CACHE_HOME", cache.path());
-        // libfaketime shares a semaphore in /dev/shm made by the superuser's process,
-        // which the other user may not open, and leaves stale ones behind that a reused
-        // pid then meets: the child would fail to start now and then. It runs without
-        // libfaketime; nothing in that case reads the time.
-        QStringList preload = env.value("LD_PRELOAD").split(':', Qt::SkipEmptyParts);
-        preload.removeIf([](const QString &p) { return p.contains("faketime"); });
-        env.insert("LD_PRELOAD", preload.join(':'));
-        env.remove("FAKETIME_SHARED");
-        runChild("unwritableAtShutdown:" + tag, env,
-                 {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        runAsOtherUser("unwritableAtShutdown:" + tag);
         return;
     }
     const QString real = link ? dir_.filePath("elsewhere/ZELQ.conf") : confPath();
@@ -1009,11 +1015,10 @@ void TestSettings::savedWithoutUnnamedFiles()
         ui(*w).Combo1[0]->setEditText("Kathmandu");
         FolderWatch watch(folder, IN_CREATE);
         QVERIFY(watch.isValid());
-        SeenBox seen;
-        answerBox(QMessageBox::Ok, &seen);
+        BoxAnswerer boxes;
         exitWindow(*w);
         w.reset();
-        QVERIFY2(seen.count == 0, qPrintable(seen.text));
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
         QVERIFY(watch.waitForCreated(".ZELQ.conf.vintora-tmp-", 0));
         const QByteArray after = readConf();
         QVERIFY2(after.startsWith(before.isEmpty() ? "[Start]\n" : "; mine\n[Start]\nTop="),
@@ -1050,6 +1055,13 @@ void TestSettings::linkedFileStaysALink()
     QFETCH(QString, link);
     QFETCH(QString, via);
     QFETCH(bool, made);
+    // The links are the running user's own: also for a user who is not the superuser,
+    // whose links the rules for other users' links must not refuse.
+    if (geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        runAsOtherUser("linkedFileStaysALink:" + QString::fromLatin1(QTest::currentDataTag()));
+        if (QTest::currentTestFailed())
+            return;
+    }
     link.replace('@', dir_.path());
     const QString file = dir_.filePath("dotfiles/zelq/ZELQ.conf");
     QVERIFY(QDir().mkpath(QFileInfo(file).path()));
@@ -1070,7 +1082,9 @@ void TestSettings::linkedFileStaysALink()
         0);
 
     ClockTable clocks;
+    BoxAnswerer boxes; // none is to come, at start-up or at the end
     auto w = std::make_unique<Form1>(clocks, dir_.path());
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
     QCOMPARE(w->settings().state(),
              made ? SettingsStore::State::Loaded : SettingsStore::State::Absent);
     QCOMPARE(ui(*w).Combo1[0]->currentText(), QString(made ? "Kathmandu" : "Greenwich"));
@@ -1078,6 +1092,7 @@ void TestSettings::linkedFileStaysALink()
     ui(*w).Combo1[0]->setEditText("Washington, D.C.");
     exitWindow(*w);
     w.reset(); // the program has ended
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
 
     const auto linkText = [](const QString &path) {
         char buf[4096];
