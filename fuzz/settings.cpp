@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                    QStringLiteral("the input cannot be put on disk"));
     }
 
-    SettingsStore store = SettingsStore::fromBytes(path, bytes);
+    // Read from the file as start-up reads it, so that the save finds it unchanged.
+    SettingsStore store = SettingsStore::load(path);
     FUZZ_CHECK(store.state() == SettingsStore::State::Loaded
                    || store.state() == SettingsStore::State::Corrupt,
                QStringLiteral("state %1").arg(int(store.state())));

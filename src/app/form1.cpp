@@ -367,14 +367,29 @@ void Form1::Form_Unload()
 
 void Form1::writeSettings()
 {
-    QString error, notice;
-    if (!settings_.save(settingValues(), &error, &notice))
-        showWarning(this, QStringLiteral("The settings could not be written to %1: %2.\n\n"
-                                         "The file is left as it was; the settings of this run "
-                                         "are not kept.")
-                              .arg(QDir::toNativeSeparators(settings_.path()), error));
-    else if (!notice.isEmpty())
-        showWarning(this, notice);
+    if (saving_) {
+        saveAgain_ = true;
+        return;
+    }
+    saving_ = true;
+    // Another program's lock, or an editor still writing the file, may hold the save up
+    // for seconds: the window keeps being painted meanwhile. Input waits, so that nothing
+    // the user does starts while the settings are written.
+    const auto keepPainted = [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    do {
+        saveAgain_ = false;
+        QString error, notice;
+        if (!settings_.save(settingValues(), &error, &notice, keepPainted))
+            showWarning(this, QStringLiteral("The settings could not be written to %1: %2.\n\n"
+                                             "The file is left as it was; the settings of this run "
+                                             "are not kept.")
+                                  .arg(QDir::toNativeSeparators(settings_.path()), error));
+        else if (!notice.isEmpty())
+            showWarning(this, notice);
+    } while (saveAgain_);
+    saving_ = false;
 }
 
 void Form1::commitSettings()

@@ -217,6 +217,9 @@ private:
     // "Top" and "Left" as start-up read them, in twips.
     std::int32_t readTop_ = 0, readLeft_ = 0;
     SettingsStore settings_;
+    // A save waits with the window's events running: one asked for meanwhile (the close
+    // box during a session manager's save) runs once the first is done.
+    bool saving_ = false, saveAgain_ = false;
     HelpWindow *help_ = nullptr;
 
     // The list row each picker last showed, to tell a choice from the list (the row

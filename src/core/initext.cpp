@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace vintora {
 namespace {
 
@@ -398,6 +400,43 @@ QByteArray iniEscapedName(const QString &name)
     return out;
 }
 
+namespace {
+
+// Just past the line that pos is on, its line end included.
+qsizetype pastLine(QByteArrayView data, qsizetype pos)
+{
+    while (pos < data.size() && !isLineEnd(data[pos]))
+        ++pos;
+    return pastLineEnd(data, pos);
+}
+
+// Lines put first in a section of their own at the start of the file, every entry named
+// in drop removed.
+QByteArray replaceAtStart(const QByteArray &bytes, const IniText &parsed, const QSet<QString> &drop,
+                          const QByteArray &header, const QByteArray &block, const QByteArray &eol)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + block.size() + 32);
+    qsizetype copied = 0;
+    for (const IniEntry &e : parsed.entries) {
+        if (!drop.contains(e.name))
+            continue;
+        qsizetype begin = e.begin; // with the blanks before it on its line
+        while (begin > copied && (bytes[begin - 1] == ' ' || bytes[begin - 1] == '\t'))
+            --begin;
+        out += QByteArrayView(bytes).sliced(copied, begin - copied);
+        copied = pastLineEnd(bytes, e.end);
+    }
+    out += QByteArrayView(bytes).sliced(copied);
+    // The start of a file is outside any quote, and [General] gives what preceded the
+    // first section back its own section.
+    const qsizetype bom = out.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    out.insert(bom, header + block + "[General]" + eol);
+    return out;
+}
+
+} // namespace
+
 QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed, const QString &section,
                              const QList<QString> &names, const QList<QByteArray> &lines,
                              Placement placement)
@@ -406,58 +445,85 @@ QByteArray replaceIniEntries(const QByteArray &bytes, const IniText &parsed, con
     // The file's own line end, so that a file kept in CR LF stays so.
     const qsizetype firstEnd = bytes.indexOf('\n');
     const QByteArray eol = firstEnd > 0 && bytes[firstEnd - 1] == '\r' ? "\r\n" : "\n";
-    QByteArray block;
-    for (const QByteArray &l : lines)
-        block += l + eol;
-
     const QByteArray header = '[' + iniEscapedName(section) + ']' + eol;
-    qsizetype insertAt = -1;
-    if (placement == Placement::InSection) {
-        for (const IniSection &s : parsed.sections) {
-            if (s.name == section) {
-                insertAt = s.lineEnd;
-                break;
-            }
-        }
+    if (placement == Placement::AtStart) {
+        QByteArray block;
+        for (const QByteArray &l : lines)
+            block += l + eol;
+        return replaceAtStart(bytes, parsed, drop, header, block, eol);
     }
-    bool inserted = false;
-    QByteArray out;
-    out.reserve(bytes.size() + block.size() + 16);
-    qsizetype copied = 0;
-    const auto copyTo = [&](qsizetype to) {
-        if (!inserted && insertAt >= copied && insertAt <= to) {
-            out += QByteArrayView(bytes).sliced(copied, insertAt - copied);
-            if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
-                out += eol; // a header on the file's last line
-            out += block;
-            copied = insertAt;
-            inserted = true;
-        }
-        out += QByteArrayView(bytes).sliced(copied, to - copied);
-        copied = to;
+
+    // Edits of the text, by where they begin: a span replaced by new bytes.
+    struct Edit {
+        qsizetype begin, end;
+        QByteArray with;
     };
+    QList<Edit> edits;
+    QByteArray added; // the lines of keys the file does not have yet
+    QSet<const IniEntry *> kept;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const IniEntry *e = findIniEntry(parsed, names[i]);
+        if (!e) {
+            added += lines[i] + eol;
+            continue;
+        }
+        // In its place, so that a comment above it stays above it; a comment after it on
+        // its line stays after it.
+        qsizetype end = e->end;
+        while (end > e->begin && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t'))
+            --end;
+        edits.append({e->begin, end, lines[i]});
+        kept.insert(e);
+    }
+    // Every other entry of such a name is one QSettings would not read: removed.
     for (const IniEntry &e : parsed.entries) {
-        if (!drop.contains(e.name))
+        if (!drop.contains(e.name) || kept.contains(&e))
             continue;
         qsizetype begin = e.begin; // with the blanks before it on its line
-        while (begin > copied && (bytes[begin - 1] == ' ' || bytes[begin - 1] == '\t'))
+        while (begin > 0 && (bytes[begin - 1] == ' ' || bytes[begin - 1] == '\t'))
             --begin;
-        copyTo(begin);
-        copied = pastLineEnd(bytes, e.end);
+        edits.append({begin, pastLineEnd(bytes, e.end), {}});
     }
-    copyTo(bytes.size());
-    if (placement == Placement::AtStart) {
-        // The start of a file is outside any quote, and [General] gives what preceded
-        // the first section back its own section.
-        const qsizetype bom = out.startsWith("\xef\xbb\xbf") ? 3 : 0;
-        out.insert(bom, header + block + "[General]" + eol);
-    } else if (!inserted) {
+    // New keys at the end of the section: after its last entry, before the blank lines
+    // and comments that lead to the next one.
+    qsizetype insertAt = -1;
+    for (qsizetype s = 0; s < parsed.sections.size() && insertAt < 0; ++s) {
+        if (parsed.sections[s].name != section)
+            continue;
+        insertAt = parsed.sections[s].lineEnd;
+        const qsizetype next = s + 1 < parsed.sections.size() ? parsed.sections[s + 1].lineEnd
+                                                              : bytes.size() + 1;
+        for (const IniEntry &e : parsed.entries) {
+            if (e.begin >= parsed.sections[s].lineEnd && e.begin < next)
+                insertAt = qMax(insertAt, pastLine(bytes, e.end));
+        }
+    }
+    if (!added.isEmpty() && insertAt >= 0) {
+        if (insertAt > 0 && !isLineEnd(bytes[insertAt - 1]))
+            added.prepend(eol); // a header or an entry on the file's last line
+        edits.append({insertAt, insertAt, added});
+    }
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
+    });
+    QByteArray out;
+    out.reserve(bytes.size() + added.size() + 32);
+    qsizetype copied = 0;
+    for (const Edit &e : edits) {
+        if (e.begin < copied) // inside a span already replaced
+            continue;
+        out += QByteArrayView(bytes).sliced(copied, e.begin - copied);
+        out += e.with;
+        copied = e.end;
+    }
+    out += QByteArrayView(bytes).sliced(copied);
+    if (!added.isEmpty() && insertAt < 0) {
         if (!out.isEmpty()) {
             if (!out.endsWith('\n') && !out.endsWith('\r'))
                 out += eol;
             out += eol;
         }
-        out += header + block;
+        out += header + added;
     }
     return out;
 }

@@ -51,9 +51,12 @@ QByteArray iniEscapedText(const QString &text);
 // A key or section name as QSettings writes it.
 QByteArray iniEscapedName(const QString &name);
 
-// The text of bytes with every entry named in `names` removed and the given lines
-// ("Key=value", already escaped) put first in `section`, in their order; a section
-// that is not there is added at the end. Everything else stays byte for byte.
+// The text of bytes with the given lines ("Key=value", already escaped) for the entries
+// named in `names`: a name the file has is replaced in its place (the entry QSettings
+// reads; other entries of that name are removed), so that the lines around it, a comment
+// above it, stay where they are; the names it lacks are added, in their order, after the
+// last entry of `section`; a section that is not there is added at the end. Everything
+// else stays byte for byte.
 // AtStart puts the lines in a section of their own at the start of the file instead,
 // for a file whose end, or whose section header, is inside an open quote that would
 // swallow them.

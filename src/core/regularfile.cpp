@@ -24,19 +24,26 @@ QString kindOf(const struct stat &st)
 
 RegularFile readRegularFile(const QString &path, qint64 maxBytes)
 {
+    return readRegularFileAt(AT_FDCWD, QFile::encodeName(path), maxBytes, false);
+}
+
+RegularFile readRegularFileAt(int folder, const QByteArray &name, qint64 maxBytes, bool noFollow)
+{
     RegularFile r;
-    const QByteArray native = QFile::encodeName(path);
     // What is no regular file is refused before it is opened: an open of a FIFO lets a
-    // writer waiting at its other end go on, and a device may act on being opened.
+    // writer waiting at its other end go on, and a device may act on being opened. A link
+    // not to be followed is left to the open, which refuses it as one.
     struct stat named {};
-    if (::stat(native.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    if (::fstatat(folder, name.constData(), &named, noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0
+        && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
         r.kind = RegularFile::NotRegular;
         r.reason = kindOf(named);
         return r;
     }
     // Non-blocking, so that a FIFO swapped in since opens at once; the kind is then
     // checked again on what was opened.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, name.constData(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) {
         r.kind = errno == ENOENT ? RegularFile::Missing : RegularFile::Failed;
         r.reason = QString::fromLocal8Bit(std::strerror(errno));

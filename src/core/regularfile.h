@@ -17,6 +17,9 @@ struct RegularFile {
 };
 
 RegularFile readRegularFile(const QString &path, qint64 maxBytes);
+// The same for the file name in the open folder folder; with noFollow, a link there is
+// not followed and fails as one ("Too many levels of symbolic links").
+RegularFile readRegularFileAt(int folder, const QByteArray &name, qint64 maxBytes, bool noFollow);
 
 // The reason in words, as a message puts it after "it": "is a pipe, not a regular file".
 QString regularFileError(const RegularFile &file);

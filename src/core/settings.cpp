@@ -3,6 +3,7 @@
 #include "core/initext.h"
 
 #include "core/regularfile.h"
+#include "core/settingsfolder.h"
 
 #include "core/rounding.h"
 #include "core/variant.h"
@@ -15,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <cstdio>
@@ -149,205 +151,203 @@ QStringList systemSettingsFilePaths()
 
 namespace {
 
-// Makes folder and any missing folder above it, readable by this user alone, as the XDG
-// rules ask of the folders a program creates for its settings.
-bool makePrivateFolders(const QString &folder)
+// The name a write gives its new file while it takes its place over the old one: hidden,
+// with a fixed word no user would choose, so that the sweep takes only these.
+const QByteArray TemporaryWord = ".vintora-tmp-";
+constexpr int TemporaryRandomChars = 6;
+
+QByteArray temporaryPrefix(const QByteArray &name)
 {
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return true;
-    const QString parent = info.absolutePath();
-    if (parent != info.absoluteFilePath() && !makePrivateFolders(parent))
-        return false;
-    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0
-           || (errno == EEXIST && QFileInfo(folder).isDir());
+    return '.' + name + TemporaryWord;
 }
 
-} // namespace
-
-namespace {
-
-// A temporary's six characters are letters and digits, never all small letters: such a
-// name is left to the user (ZELQ.conf.backup).
-bool isTemporarySuffix(QStringView suffix)
+bool isTemporaryName(const QByteArray &entry, const QByteArray &name)
 {
-    if (suffix.size() != 6)
+    const QByteArray prefix = temporaryPrefix(name);
+    if (entry.size() != prefix.size() + TemporaryRandomChars || !entry.startsWith(prefix))
         return false;
-    bool word = true;
-    for (const QChar c : suffix) {
-        const char16_t u = c.unicode();
-        const bool lower = u >= 'a' && u <= 'z';
-        if (!lower && !(u >= 'A' && u <= 'Z') && !(u >= '0' && u <= '9'))
+    for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
-        word = word && lower;
     }
-    return !word;
+    return true;
 }
 
-// Opens a new file beside target under a temporary's name. The name is whole from the
-// start, never made and then changed: a run killed at any moment leaves only names
-// that a later save recognises and removes.
-int createTemporary(const QByteArray &target, QByteArray *temp)
+QByteArray randomTemporaryName(const QByteArray &name)
 {
     static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
-    QRandomGenerator *random = QRandomGenerator::system();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // The first of the six is a capital or a digit, so the name is never a word.
-        char suffix[6];
-        suffix[0] = alphabet[random->bounded(36)];
-        for (int i = 1; i < 6; ++i)
-            suffix[i] = alphabet[random->bounded(int(sizeof alphabet - 1))];
-        *temp = target + '.' + QByteArray(suffix, 6);
-        const int fd = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    QByteArray out = temporaryPrefix(name);
+    for (int i = 0; i < TemporaryRandomChars; ++i)
+        out += alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))];
+    return out;
 }
 
-// Where a write of path goes: where its links lead, also to a file not made yet; empty
-// for links that lead round in a loop.
-QString writeTarget(const QString &path)
+// Gives the unnamed file fd the name name in folder; false with errno set (EEXIST when
+// the name is taken).
+bool linkUnnamed(int fd, int folder, const QByteArray &name)
 {
-    QString target = path;
-    QFileInfo info(path);
-    for (int links = 0; info.isSymLink(); ++links) {
-        if (links == 40)
-            return {};
-        target = info.symLinkTarget();
-        info = QFileInfo(target);
-    }
-    return target;
-}
-
-// The folder as a message names it: where a link leads, when it does, since that is
-// the folder that refuses.
-QString folderInWords(const QString &folder)
-{
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    return QDir::toNativeSeparators(real.isEmpty() ? folder : real);
-}
-
-} // namespace
-
-bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
-{
-    // Qt's own writers report success for a file cut short (QSaveFile and QSettings both,
-    // when the disk fills); every write and the sync are checked here instead.
-    const auto failed = [error](const char *what) {
-        *error = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(what),
-                                               QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT)
         return false;
+    // No /proc: the superuser may link by the descriptor itself.
+    return ::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0;
+}
+
+enum class Placed { Written, Failed, Changed };
+
+// Writes bytes as the file name in folder, all or nothing. The new file has no name while
+// it is written and synced (a file system without unnamed files: a temporary's name), and
+// takes its place by one rename, so a kill at any moment leaves the old file or the new
+// one, and nothing beside it but, for an instant, the temporary's name. unchanged() is
+// asked last, before the new file takes its place: false leaves the old file as it is.
+Placed writeInFolder(const SettingsFolder &folder, const QByteArray &bytes, QString *error,
+                     const std::function<bool()> &unchanged = {})
+{
+    const int dir = folder.fd();
+    const QByteArray name = folder.name();
+    const QString where = QDir::toNativeSeparators(folder.folderPath());
+    const auto failed = [error](const QString &what, int saved) {
+        *error = QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(saved)));
+        return Placed::Failed;
     };
-    // A linked settings file (dotfiles kept in a folder of their own) is written where
-    // the link leads, so the link stays; that too when the file is not there yet. Only
-    // the program's own folder is made: one that a link leads into is the user's.
-    const QString target = writeTarget(path);
-    if (target.isEmpty()) {
-        errno = ELOOP;
-        return failed("it is a link that leads to no file");
+    QByteArray temp; // the new file's name while it has one of its own
+    int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp = randomTemporaryName(name);
+            fd = ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                break;
+        }
     }
-    const QString folder = QFileInfo(target).absolutePath();
-    if (target != path && !QFileInfo(folder).isDir()) {
-        *error = QStringLiteral("it links into the folder %1, which does not exist")
-                     .arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    if (!makePrivateFolders(folder)) {
-        *error =
-            QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    QByteArray temp;
-    const int fd = createTemporary(QFile::encodeName(target), &temp);
-    if (fd < 0) {
-        const int saved = errno;
-        *error = QStringLiteral("no new file can be made in the folder %1 (%2)")
-                     .arg(folderInWords(folder), QString::fromLocal8Bit(std::strerror(saved)));
-        return false;
-    }
+    if (fd < 0)
+        return failed(QStringLiteral("no new file can be made in the folder %1").arg(where), errno);
+    const auto discard = [&](const QString &what, int saved) {
+        ::close(fd);
+        if (!temp.isEmpty())
+            ::unlinkat(dir, temp.constData(), 0);
+        return failed(what, saved);
+    };
     struct stat old {};
-    const QByteArray native = QFile::encodeName(target);
-    if (::stat(native.constData(), &old) == 0)
+    if (::fstatat(dir, name.constData(), &old, 0) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
+    // Qt's own writers report success for a file cut short (QSaveFile and QSettings both,
+    // when the disk fills); every write and the sync are checked here instead.
+    const QString notWhole = QStringLiteral("it could not be written whole");
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            failed("it could not be written whole");
-            ::close(fd);
-            ::unlink(temp.constData());
-            return false;
-        }
+        if (n <= 0)
+            return discard(notWhole, n == 0 ? ENOSPC : errno);
         done += n;
     }
-    if (::fsync(fd) != 0) {
-        failed("it could not be written whole");
+    if (::fsync(fd) != 0)
+        return discard(notWhole, errno);
+    if (unchanged && !unchanged()) {
         ::close(fd);
-        ::unlink(temp.constData());
-        return false;
+        if (!temp.isEmpty())
+            ::unlinkat(dir, temp.constData(), 0);
+        return Placed::Changed;
+    }
+    const QString noPlace =
+        QStringLiteral("the new file could not take its place in the folder %1").arg(where);
+    if (temp.isEmpty()) {
+        // Straight into place where there is no file yet; else under a name of its own
+        // first, since a link never replaces a name.
+        if (!linkUnnamed(fd, dir, name)) {
+            if (errno != EEXIST)
+                return discard(noPlace, errno);
+            for (int attempt = 0;; ++attempt) {
+                temp = randomTemporaryName(name);
+                if (linkUnnamed(fd, dir, temp))
+                    break;
+                if (errno != EEXIST || attempt == 100) {
+                    temp.clear();
+                    return discard(noPlace, errno);
+                }
+            }
+        }
     }
     if (::close(fd) != 0) {
-        failed("it could not be written whole");
-        ::unlink(temp.constData());
-        return false;
-    }
-    if (::rename(temp.constData(), native.constData()) != 0) {
+        fd = -1;
         const int saved = errno;
-        *error = QStringLiteral("the new file could not take its place in the folder %1 (%2)")
-                     .arg(folderInWords(folder), QString::fromLocal8Bit(std::strerror(saved)));
-        ::unlink(temp.constData());
-        return false;
+        if (!temp.isEmpty())
+            ::unlinkat(dir, temp.constData(), 0);
+        return failed(notWhole, saved);
     }
-    // The rename itself reaches the disk with its folder.
-    const int dir = ::open(QFile::encodeName(folder).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (!temp.isEmpty() && ::renameat(dir, temp.constData(), dir, name.constData()) != 0) {
+        const int saved = errno;
+        ::unlinkat(dir, temp.constData(), 0);
+        return failed(noPlace, saved);
     }
-    return true;
+    // The new name itself reaches the disk with its folder.
+    ::fsync(dir);
+    return Placed::Written;
 }
 
-QStringList removeStaleTemporaries(const QString &path, const timespec &olderThan)
+QStringList sweepTemporaries(const SettingsFolder &folder, const timespec &olderThan)
 {
-    const QString target = writeTarget(path);
-    if (target.isEmpty())
-        return {};
-    const QFileInfo info(target);
-    const QString prefix = info.fileName() + QLatin1Char('.');
     QStringList removed;
-    const QDir folder(info.absolutePath());
-    const QStringList names = folder.entryList({prefix + QStringLiteral("??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !isTemporarySuffix(QStringView(name).sliced(prefix.size())))
+    const int listing = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return removed;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return removed;
+    }
+    while (const dirent *e = ::readdir(entries)) {
+        const QByteArray entry(e->d_name);
+        if (!isTemporaryName(entry, folder.name()))
             continue;
-        const QByteArray native = QFile::encodeName(folder.filePath(name));
         struct stat st {};
         // A file the writer made: regular (never a link), one name, this user's, and
         // left by a run before this one, never the write of another program now.
-        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
-            || st.st_uid != ::geteuid())
+        if (::fstatat(folder.fd(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid())
             continue;
         const bool older = st.st_mtim.tv_sec < olderThan.tv_sec
                            || (st.st_mtim.tv_sec == olderThan.tv_sec
                                && st.st_mtim.tv_nsec < olderThan.tv_nsec);
-        if (older && ::unlink(native.constData()) == 0)
-            removed.append(name);
+        if (older && ::unlinkat(folder.fd(), entry.constData(), 0) == 0)
+            removed.append(QFile::decodeName(entry));
     }
+    ::closedir(entries);
     return removed;
+}
+
+} // namespace
+
+bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // A linked settings file (dotfiles kept in a folder of their own) is written where
+    // the link leads, so the link stays; that too when the file is not there yet. Only
+    // the program's own folder is made: one that a link leads into is the user's.
+    const SettingsFolder folder = SettingsFolder::open(path, SettingsFolder::Make::OwnPath);
+    if (folder.state() != SettingsFolder::State::Open) {
+        *error = folder.refusal();
+        return false;
+    }
+    return writeInFolder(folder, bytes, error) == Placed::Written;
+}
+
+QStringList removeStaleTemporaries(const QString &path, const timespec &olderThan)
+{
+    const SettingsFolder folder = SettingsFolder::open(path, SettingsFolder::Make::None);
+    if (folder.state() != SettingsFolder::State::Open)
+        return {};
+    return sweepTemporaries(folder, olderThan);
 }
 
 QString corruptKeepName(const QString &path)
@@ -365,22 +365,37 @@ QString corruptKeepName(const QString &path)
 
 namespace {
 
+// The first free name of name.corrupt, name.corrupt.1, .2 ... in folder.
+QByteArray corruptKeepNameIn(int folder, const QByteArray &name)
+{
+    const QByteArray first = name + ".corrupt";
+    struct stat st {};
+    if (::fstatat(folder, first.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return first;
+    for (int n = 1;; ++n) {
+        const QByteArray next = first + '.' + QByteArray::number(n);
+        if (::fstatat(folder, next.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return next;
+    }
+}
+
 // Keeps a settings file that cannot be read under the first free name; never over one
 // kept before, also when another program keeps one at the same moment.
-bool keepCorrupt(const QString &path, QString *kept)
+bool keepCorrupt(const SettingsFolder &folder, QString *kept)
 {
+    const int dir = folder.fd();
+    const QByteArray from = folder.name();
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        *kept = corruptKeepName(path);
-        const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(*kept);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
-            == 0)
+        const QByteArray to = corruptKeepNameIn(dir, from);
+        *kept = folder.folderPath() + QLatin1Char('/') + QFile::decodeName(to);
+        if (::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno == EEXIST)
             continue;
         if (errno != EINVAL && errno != ENOSYS)
             return false;
         // A file system without RENAME_NOREPLACE: the name was free a moment ago.
-        return ::rename(from.constData(), to.constData()) == 0;
+        return ::renameat(dir, from.constData(), dir, to.constData()) == 0;
     }
     return false;
 }
@@ -389,12 +404,13 @@ bool keepCorrupt(const QString &path, QString *kept)
 // its new one in place, so that two programs ending at once write one after the other.
 // A lock on the folder leaves no file of its own behind. A lock that cannot be had (a
 // file system without locks, a program stopped while it holds one) is waited for a
-// while, then gone without: the file is still replaced whole.
+// while, then gone without: the file is still replaced whole. whileWaiting is called
+// every few milliseconds of the wait (to keep a window painted).
 class FolderLock {
 public:
-    explicit FolderLock(const QString &folder)
+    FolderLock(int folder, const std::function<void()> &whileWaiting)
     {
-        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             return;
         QDeadlineTimer deadline(WaitMs);
@@ -406,6 +422,8 @@ public:
                 fd_ = -1;
                 return;
             }
+            if (whileWaiting)
+                whileWaiting();
             const timespec pause {0, 10 * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
@@ -485,10 +503,33 @@ SettingsStore SettingsStore::loadUserFile(const QString &path)
         return s;
     }
     const QString where = QDir::toNativeSeparators(path);
-    const RegularFile file = readRegularFile(path, MaxSettingsFileBytes);
+    const SettingsFolder folder = SettingsFolder::open(path, SettingsFolder::Make::None);
+    if (folder.state() == SettingsFolder::State::Refused) {
+        // Another user's link or folder: what it holds is not this user's to read or run
+        // (the Editor line), nor to write.
+        s.state_ = State::Untouchable;
+        s.problem_ = QStringLiteral("The settings file %1 is not used: %2.\n\n%3")
+                         .arg(where, folder.refusal(), leaveAlone());
+        return s;
+    }
+    if (folder.state() == SettingsFolder::State::Unreachable) {
+        s.state_ = State::Untouchable;
+        s.problem_ = QStringLiteral("The settings file %1 cannot be read: %2.\n\n%3")
+                         .arg(where, folder.reason(), leaveAlone());
+        return s;
+    }
+    const RegularFile file = folder.state() == SettingsFolder::State::Missing
+                                 ? RegularFile {RegularFile::Missing, {}, {}, 0}
+                                 : readRegularFileAt(folder.fd(), folder.name(),
+                                                     MaxSettingsFileBytes, true);
+    const FileStamp stamp = folder.state() == SettingsFolder::State::Missing
+                                ? FileStamp {}
+                                : stampOf(folder.fd(), folder.name());
     switch (file.kind) {
     case RegularFile::Missing:
         s.state_ = State::Absent;
+        s.seen_ = stamp;
+        s.seenKnown_ = true;
         clock_gettime(CLOCK_REALTIME, &s.loadedAt_);
         return s;
     case RegularFile::NotRegular:
@@ -511,9 +552,11 @@ SettingsStore SettingsStore::loadUserFile(const QString &path)
         break;
     }
     s = fromBytes(path, file.bytes);
+    s.seen_ = stamp;
+    s.seenKnown_ = true;
     clock_gettime(CLOCK_REALTIME, &s.loadedAt_);
     if (s.state_ == State::Corrupt)
-        s.problem_ = corruptProblem(path, corruptKeepName(path));
+        s.problem_ = corruptProblem(path, corruptKeepName(folder.filePath()));
     return s;
 }
 
@@ -603,59 +646,80 @@ std::optional<double> SettingsStore::number(const QString &key) const
     return t ? numberFromText(*t) : std::nullopt;
 }
 
+namespace {
+
+// A file that changed since the program read it may be in the middle of a write (an
+// editor that saves in place truncates the file and then writes it): it is taken once it
+// has kept its size and times this long, waiting no longer than SteadyWaitMs in all.
+constexpr int SteadyMs = 200;
+constexpr int SteadyWaitMs = 2000;
+
+// Sleeps ms milliseconds, calling whileWaiting every few of them.
+void pause(int ms, const std::function<void()> &whileWaiting)
+{
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired()) {
+        if (whileWaiting)
+            whileWaiting();
+        const qint64 left = qMin<qint64>(10, until.remainingTime());
+        const timespec step {0, long(left) * 1000 * 1000};
+        ::nanosleep(&step, nullptr);
+    }
+}
+
+// The lines of text that are not the entries named in names and not blank: the user's.
+qsizetype userLines(const QByteArray &text, const IniText &ini, const QList<QString> &names)
+{
+    QList<bool> own(text.size(), false);
+    for (const IniEntry &e : ini.entries) {
+        if (names.contains(e.name))
+            for (qsizetype i = e.begin; i < e.end; ++i)
+                own[i] = true;
+    }
+    qsizetype count = 0;
+    bool counted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            counted = false;
+        } else if (!counted && !own[i] && c != ' ' && c != '\t') {
+            ++count;
+            counted = true;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+FileStamp stampOf(int folder, const QByteArray &name)
+{
+    FileStamp f;
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return f;
+    f.exists = true;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.size = st.st_size;
+    f.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    f.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return f;
+}
+
 bool SettingsStore::save(const QList<std::pair<QString, QString>> &values, QString *error,
-                         QString *notice)
+                         QString *notice, const std::function<void()> &whileWaiting)
 {
     if (state_ == State::NoHome || state_ == State::Untouchable)
         return true;
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!makePrivateFolders(folder)) {
-        *error =
-            QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+    const SettingsFolder folder = SettingsFolder::open(path_, SettingsFolder::Make::OwnPath);
+    if (folder.state() != SettingsFolder::State::Open) {
+        *error = folder.refusal();
         return false;
     }
-    const FolderLock lock(folder);
-    removeStaleTemporaries(path_, loadedAt_);
+    const FolderLock lock(folder.fd(), whileWaiting);
+    sweepTemporaries(folder, loadedAt_);
 
-    // The file as it is now, not as start-up read it: a line the user added or changed
-    // while the program ran is theirs to keep.
-    const RegularFile now = readRegularFile(path_, MaxSettingsFileBytes);
-    switch (now.kind) {
-    case RegularFile::Missing:
-        bytes_.clear();
-        ini_ = IniText();
-        break;
-    case RegularFile::NotRegular:
-    case RegularFile::TooLarge:
-    case RegularFile::Failed:
-        *error = QStringLiteral("it %1 now, so it is left as it is").arg(regularFileError(now));
-        return false;
-    case RegularFile::Read: {
-        SettingsStore current = fromBytes(path_, now.bytes);
-        if (current.state_ == State::Corrupt) {
-            QString kept;
-            if (!keepCorrupt(path_, &kept)) {
-                *error = QStringLiteral("it could not be kept as %1 first")
-                             .arg(QDir::toNativeSeparators(kept));
-                return false;
-            }
-            // Start-up said so already when it found the file so; else it changed meanwhile.
-            if (state_ != State::Corrupt && notice)
-                *notice = QStringLiteral("The settings file %1 was changed while the program "
-                                         "ran into something that is not a settings file this "
-                                         "program can read. It is kept as %2, and a new "
-                                         "settings file is written.")
-                              .arg(QDir::toNativeSeparators(path_), QDir::toNativeSeparators(kept));
-            bytes_.clear();
-            ini_ = IniText();
-            state_ = State::Absent;
-        } else {
-            bytes_ = now.bytes;
-            ini_ = std::move(current.ini_);
-        }
-        break;
-    }
-    }
     QList<QString> names;
     QList<QByteArray> lines;
     for (const auto &[key, value] : values) {
@@ -672,14 +736,106 @@ bool SettingsStore::save(const QList<std::pair<QString, QString>> &values, QStri
         }
         return true;
     };
-    QByteArray bytes = replaceIniEntries(bytes_, ini_, section(), names, lines);
-    if (!readsBack(bytes))
-        bytes = replaceIniEntries(bytes_, ini_, section(), names, lines, Placement::AtStart);
-    if (!readsBack(bytes)) {
-        *error = QStringLiteral("its values could not be written so as to read back");
-        return false;
+    const QString stillChanging =
+        QStringLiteral("another program was still writing it after %1 seconds, so it is left "
+                       "as it is")
+            .arg(SteadyWaitMs / 1000);
+    const QDeadlineTimer deadline(SteadyWaitMs);
+    for (;;) {
+        // The file as it is now, not as start-up read it: a line the user added or changed
+        // while the program ran is theirs to keep. Once it holds still.
+        FileStamp read = stampOf(folder.fd(), folder.name());
+        if (!seenKnown_ || read != seen_) {
+            for (;;) {
+                pause(SteadyMs, whileWaiting);
+                const FileStamp again = stampOf(folder.fd(), folder.name());
+                if (again == read)
+                    break;
+                if (deadline.hasExpired()) {
+                    *error = stillChanging;
+                    return false;
+                }
+                read = again;
+            }
+        }
+        const RegularFile now = readRegularFileAt(folder.fd(), folder.name(), MaxSettingsFileBytes,
+                                                  true);
+        if (stampOf(folder.fd(), folder.name()) != read) {
+            seenKnown_ = false; // changed while it was read: wait for it again
+            if (deadline.hasExpired()) {
+                *error = stillChanging;
+                return false;
+            }
+            continue;
+        }
+        switch (now.kind) {
+        case RegularFile::Missing:
+            bytes_.clear();
+            ini_ = IniText();
+            break;
+        case RegularFile::NotRegular:
+        case RegularFile::TooLarge:
+        case RegularFile::Failed:
+            *error = QStringLiteral("it %1 now, so it is left as it is").arg(regularFileError(now));
+            return false;
+        case RegularFile::Read: {
+            SettingsStore current = fromBytes(path_, now.bytes);
+            if (current.state_ == State::Corrupt) {
+                QString kept;
+                if (!keepCorrupt(folder, &kept)) {
+                    *error = QStringLiteral("it could not be kept as %1 first")
+                                 .arg(QDir::toNativeSeparators(kept));
+                    return false;
+                }
+                // Start-up said so already when it found the file so; else it changed
+                // meanwhile.
+                if (state_ != State::Corrupt && notice)
+                    *notice = QStringLiteral("The settings file %1 was changed while the program "
+                                             "ran into something that is not a settings file this "
+                                             "program can read. It is kept as %2, and a new "
+                                             "settings file is written.")
+                                  .arg(QDir::toNativeSeparators(path_),
+                                       QDir::toNativeSeparators(kept));
+                bytes_.clear();
+                ini_ = IniText();
+                state_ = State::Absent;
+                read = stampOf(folder.fd(), folder.name());
+            } else {
+                bytes_ = now.bytes;
+                ini_ = std::move(current.ini_);
+            }
+            break;
+        }
+        }
+        QByteArray bytes = replaceIniEntries(bytes_, ini_, section(), names, lines);
+        if (!readsBack(bytes))
+            bytes = replaceIniEntries(bytes_, ini_, section(), names, lines, Placement::AtStart);
+        if (!readsBack(bytes)) {
+            *error = QStringLiteral("its values could not be written so as to read back");
+            return false;
+        }
+        // Every line of the user's that the file holds is written back.
+        if (userLines(bytes, readIniText(bytes), names) < userLines(bytes_, ini_, names)) {
+            *error = QStringLiteral("not all of its other lines could be kept, so it is left as "
+                                    "it is");
+            return false;
+        }
+        const Placed placed = writeInFolder(
+            folder, bytes, error, [&] { return stampOf(folder.fd(), folder.name()) == read; });
+        if (placed == Placed::Failed)
+            return false;
+        if (placed == Placed::Changed) {
+            seenKnown_ = false;
+            if (deadline.hasExpired()) {
+                *error = stillChanging;
+                return false;
+            }
+            continue;
+        }
+        seen_ = stampOf(folder.fd(), folder.name());
+        seenKnown_ = true;
+        return true;
     }
-    return writeFileWhole(path_, bytes, error);
 }
 
 } // namespace vintora

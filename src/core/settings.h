@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -69,18 +70,34 @@ QString settingsFilePath();
 // of $XDG_CONFIG_DIRS that is an absolute path, by default /etc/xdg.
 QStringList systemSettingsFilePaths();
 
-// Writes bytes to path all or nothing: a temporary file beside it, synced to disk and
-// renamed over it once complete. On failure the file is as it was and error says why.
+// Writes bytes to path all or nothing: a new file without a name in the folder the path
+// leads to, synced to disk and then put in the old one's place, so that a kill leaves
+// nothing beside it. Where a name is needed (a file there already, a file system without
+// unnamed files) the new file has one for an instant: "." + the file's name +
+// ".vintora-tmp-" and six letters and digits. Links are followed and folders written
+// into only as SettingsFolder allows (settingsfolder.h); the program's own folders are
+// made. On failure the file is as it was and error says why.
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error);
 
-// The temporary files that writes of path cut off by a kill have left beside it (the
-// name writeFileWhole gives them, a regular file of this user's alone, last changed
-// before olderThan), removed. Returns the names removed.
+// The temporary files that writes of path cut off by a kill have left beside it (of the
+// name writeFileWhole gives them alone, a regular file of this user's with one name, last
+// changed before olderThan), removed. Returns the names removed.
 QStringList removeStaleTemporaries(const QString &path, const timespec &olderThan);
 
 // The name a settings file that cannot be read is kept under: path.corrupt, or when
 // that is taken (an earlier one kept), path.corrupt.1, .2 and on.
 QString corruptKeepName(const QString &path);
+
+// What a file's status says of its contents: any write moves one of these.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0;
+    std::pair<qint64, qint64> modified {}, changed {}; // seconds, nanoseconds
+    bool operator==(const FileStamp &) const = default;
+};
+// The stamp of the file name in the open folder folder, a link not followed.
+FileStamp stampOf(int folder, const QByteArray &name);
 
 class SettingsStore {
 public:
@@ -131,8 +148,11 @@ public:
     // be written; it then stays as it was. A store that must not be written returns true
     // and writes nothing. When the file had become something that is no settings file,
     // it is kept aside, a new one written, and notice says so.
+    // A file that changed since it was read is taken once it holds still (an editor may
+    // be writing it in place), within two seconds. whileWaiting is called every few
+    // milliseconds while the save waits (for another program's lock, or for the file).
     bool save(const QList<std::pair<QString, QString>> &values, QString *error,
-              QString *notice = nullptr);
+              QString *notice = nullptr, const std::function<void()> &whileWaiting = {});
 
 private:
     State state_ = State::Absent;
@@ -147,6 +167,9 @@ private:
     QList<IniText> system_; // the system-wide files' texts, most important first
     // When the store was read: temporary files older than this are no write of this run's.
     timespec loadedAt_ {};
+    // The file as this store last read or wrote it.
+    FileStamp seen_;
+    bool seenKnown_ = false;
 };
 
 } // namespace vintora

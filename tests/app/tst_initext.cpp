@@ -131,7 +131,7 @@ void TestIniText::typedValuesAreNotDecoded()
     QVERIFY2(store.save({{keys::Top, "0"}, {keys::Left, "15"}}, &error), qPrintable(error));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("[Start]\nTop=0\nLeft=15\nOn Top=True\nLocation 2=@Invalid()\n"
+    QCOMPARE(f.readAll(), QByteArray("[Start]\nTop=0\nOn Top=True\nLeft=15\nLocation 2=@Invalid()\n"
                                      "Large=a, @Variant(\\0\\0\\0\\x2)\n"
                                      "Kept=@Variant(\\0\\0\\0\\x7f\\xff\\xff\\xff\\xff)\n"));
 }
@@ -144,17 +144,26 @@ void TestIniText::ownKeysRewrittenRestKept_data()
     QTest::addRow("no Start section")
         << QByteArray("[Other]\nx=\"a, b\" ; why\n")
         << QByteArray("[Other]\nx=\"a, b\" ; why\n\n[Start]\nTop=0\nLeft=15\n");
-    QTest::addRow("own keys first, in their order, from every spelling and section")
+    QTest::addRow("own keys in their places: the entry Qt reads, other spellings removed")
         << QByteArray("; mine\n[Start] ; note\nZoom=2\nLeft=1\n  Top = 9\n[Other]\nx=1\n"
                       "[Start]\nTop=3\nEditor=vi\n[General]\nStart\\Left=7\n")
-        << QByteArray("; mine\n[Start] ; note\nTop=0\nLeft=15\nZoom=2\n[Other]\nx=1\n"
-                      "[Start]\nEditor=vi\n[General]\n");
+        << QByteArray("; mine\n[Start] ; note\nZoom=2\nLeft=15\n[Other]\nx=1\n"
+                      "[Start]\nTop=0\nEditor=vi\n[General]\n");
+    QTest::addRow("a comment above a key stays above it, indentation and a note after it kept")
+        << QByteArray("[Start]\n; the window's place\n  Top=9  ; mine\nLeft=1\n")
+        << QByteArray("[Start]\n; the window's place\n  Top=0  ; mine\nLeft=15\n");
+    QTest::addRow("new keys at the section's end, before what leads to the next")
+        << QByteArray("[Start]\nZoom=2 ; why\nLeft=1\nEditor=vi\n\n; the others\n[Other]\nx=1\n")
+        << QByteArray("[Start]\nZoom=2 ; why\nLeft=15\nEditor=vi\nTop=0\n\n; the others\n"
+                      "[Other]\nx=1\n");
+    QTest::addRow("new keys after a last entry without a line end")
+        << QByteArray("[Start]\nLeft=1") << QByteArray("[Start]\nLeft=15\nTop=0\n");
     QTest::addRow("CR LF kept, header on the last line")
         << QByteArray("[Other]\r\nx=1\r\n[Start]")
         << QByteArray("[Other]\r\nx=1\r\n[Start]\r\nTop=0\r\nLeft=15\r\n");
     QTest::addRow("a value over two lines, a comment after it")
         << QByteArray("[Start]\nLeft=\"1\n2\" ; gone with it?\nx=\\\ny\n")
-        << QByteArray("[Start]\nTop=0\nLeft=15\n; gone with it?\nx=\\\ny\n");
+        << QByteArray("[Start]\nLeft=15 ; gone with it?\nx=\\\ny\nTop=0\n");
 }
 
 void TestIniText::ownKeysRewrittenRestKept()

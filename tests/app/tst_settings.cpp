@@ -4,6 +4,7 @@
 // "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30 with an hour of daylight saving time, on in July.
 // Also the view commands, the help window and the conversions the store reads with.
 #include "modal.h"
+#include "folderwatch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "form1access.h"
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -39,7 +41,9 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +113,40 @@ bool isOwnLine(const QByteArray &line)
     return equals > 0 && WriteOrder.contains(QString::fromUtf8(line.left(equals).trimmed()));
 }
 
+// A settings file's text with each of the program's own lines of the given keys as its
+// key alone, and its other own lines left out: where the keys stand among the user's lines.
+QList<QByteArray> ownKeysAmongLines(const QByteArray &text, const QSet<QByteArray> &keys)
+{
+    QList<QByteArray> out;
+    bool inStart = false;
+    for (const QByteArray &line : linesOf(text)) {
+        if (line.trimmed().startsWith('['))
+            inStart = line.trimmed() == "[Start]";
+        else if (inStart && isOwnLine(line)) {
+            const QByteArray key = line.left(line.indexOf('=')).trimmed();
+            if (keys.contains(key))
+                out.append("<" + key + ">");
+            continue;
+        }
+        out.append(line.trimmed());
+    }
+    return out;
+}
+
+// The program's own keys that a settings file's text holds in its [Start] section.
+QSet<QByteArray> ownKeysOf(const QByteArray &text)
+{
+    QSet<QByteArray> keys;
+    bool inStart = false;
+    for (const QByteArray &line : linesOf(text)) {
+        if (line.trimmed().startsWith('['))
+            inStart = line.trimmed() == "[Start]";
+        else if (inStart && isOwnLine(line))
+            keys.insert(line.left(line.indexOf('=')).trimmed());
+    }
+    return keys;
+}
+
 // A settings file's text without the program's own lines: what the user wrote.
 QByteArray withoutOwnLines(const QByteArray &text)
 {
@@ -159,6 +197,30 @@ void runChild(const QString &testCase, QProcessEnvironment env, const QStringLis
         qPrintable(why));
 }
 
+// Runs one case of this suite again in a child process as the user nobody (uid 65534),
+// as runChild does.
+void runAsOtherUser(const QString &testCase)
+{
+    QTemporaryDir cache; // for fontconfig, which the other user needs writable
+    QVERIFY(cache.isValid());
+    QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VINTORA_AS_OTHER_USER", "1");
+    env.insert("HOME", "/nonexistent");
+    env.insert("XDG_CACHE_HOME", cache.path());
+    // libfaketime shares a semaphore in /dev/shm made by the superuser's process, which
+    // the other user may not open, and leaves stale ones behind that a reused pid then
+    // meets: the child would fail to start now and then. It runs without libfaketime;
+    // nothing in the cases run so reads the time.
+    QStringList preload = env.value("LD_PRELOAD").split(':', Qt::SkipEmptyParts);
+    preload.removeIf([](const QString &p) { return p.contains("faketime"); });
+    env.insert("LD_PRELOAD", preload.join(':'));
+    env.remove("FAKETIME_SHARED");
+    runChild(testCase, env, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+}
+
 bool inChild()
 {
     return qEnvironmentVariableIsSet("VINTORA_CHILD");
@@ -201,6 +263,7 @@ private slots:
     void unwritableAtShutdown_data();
     void unwritableAtShutdown();
     void failedSyncIsAFailedSave();
+    void savedWithoutUnnamedFiles();
     void linkedFileStaysALink_data();
     void linkedFileStaysALink();
     void linkIntoMissingFolder();
@@ -716,7 +779,11 @@ void TestSettings::writeOrderAndEncodings()
 
     const QByteArray text = readConf();
     const QStringList lines = startSection(text);
-    const QStringList expected = {"Auto DST=False",
+    // A key the file had stays in its place; the others follow in the order they are
+    // written in, which is the whole file's order for a first run.
+    const QStringList expected = {"Editor=gedit --new-window",
+                                  "Zoom=\"a, b\"",
+                                  "Auto DST=False",
                                   "DST 0=True",
                                   "DST 0 Bias=-45",
                                   "UTC Offset=5.5",
@@ -732,9 +799,7 @@ void TestSettings::writeOrderAndEncodings()
                                   "On Top=True",
                                   "Top=480",
                                   "Left=960",
-                                  "Auto DST Locations=True",
-                                  "Editor=gedit --new-window",
-                                  "Zoom=\"a, b\""};
+                                  "Auto DST Locations=True"};
     QCOMPARE(lines, expected);
     QVERIFY2(text.contains("[General]\nlooks=plain"), text.constData());
     QVERIFY2(text.contains("[Other]\nwidth=3"), text.constData());
@@ -832,25 +897,7 @@ void TestSettings::unwritableAtShutdown()
         if (QStandardPaths::findExecutable("setpriv").isEmpty())
             QSKIP("a read-only folder does not stop the superuser, and setpriv is missing to "
                   "run this case as another user");
-        QTemporaryDir cache; // for fontconfig, which the other user needs writable
-        QVERIFY(cache.isValid());
-        QFile::setPermissions(cache.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VINTORA_AS_OTHER_USER", "1");
-        env.insert("HOME", "/nonexistent");
-        env.insert("XDG_CACHE_HOME", cache.path());
-        // libfaketime shares a semaphore in /dev/shm made by the superuser's process,
-        // which the other user may not open, and leaves stale ones behind that a reused
-        // pid then meets: the child would fail to start now and then. It runs without
-        // libfaketime; nothing in that case reads the time.
-        QStringList preload = env.value("LD_PRELOAD").split(':', Qt::SkipEmptyParts);
-        preload.removeIf([](const QString &p) { return p.contains("faketime"); });
-        env.insert("LD_PRELOAD", preload.join(':'));
-        env.remove("FAKETIME_SHARED");
-        runChild("unwritableAtShutdown:" + tag, env,
-                 {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        runAsOtherUser("unwritableAtShutdown:" + tag);
         return;
     }
     const QString real = link ? dir_.filePath("elsewhere/ZELQ.conf") : confPath();
@@ -940,6 +987,49 @@ void TestSettings::failedSyncIsAFailedSave()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"ZELQ.conf"});
 }
 
+void TestSettings::savedWithoutUnnamedFiles()
+{
+    // A file system without unnamed files: the new file is written under the temporary's
+    // name instead, and renamed into place; nothing is left beside the file. Such a file
+    // system is preloaded into a child.
+    if (!inChild()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString preload = env.value("LD_PRELOAD");
+        env.insert("LD_PRELOAD", (preload.isEmpty() ? "" : preload + ':') + VINTORA_FAILSYNC);
+        env.insert("VINTORA_NO_TMPFILE", "1");
+        runChild("savedWithoutUnnamedFiles", env);
+        return;
+    }
+    const QString folder = QFileInfo(confPath()).path();
+    QVERIFY(QDir().mkpath(folder));
+    errno = 0;
+    QVERIFY2(::openat(AT_FDCWD, QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600)
+                     == -1
+                 && errno == EOPNOTSUPP,
+             "the file system without unnamed files is not preloaded");
+    for (const QByteArray &before : {QByteArray(), QByteArray("; mine\n[Start]\nTop=1500\n")}) {
+        if (!before.isEmpty())
+            writeConf(before);
+        ClockTable clocks;
+        auto w = std::make_unique<Form1>(clocks, dir_.path());
+        ui(*w).Combo1[0]->setEditText("Kathmandu");
+        FolderWatch watch(folder, IN_CREATE);
+        QVERIFY(watch.isValid());
+        BoxAnswerer boxes;
+        exitWindow(*w);
+        w.reset();
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
+        QVERIFY(watch.waitForCreated(".ZELQ.conf.vintora-tmp-", 0));
+        const QByteArray after = readConf();
+        QVERIFY2(after.startsWith(before.isEmpty() ? "[Start]\n" : "; mine\n[Start]\nTop="),
+                 after.constData());
+        QVERIFY(startSection(after).contains("Location 1=Kathmandu"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                        | QDir::NoDotAndDotDot),
+                 QStringList {"ZELQ.conf"});
+    }
+}
+
 void TestSettings::linkedFileStaysALink_data()
 {
     // What ZELQ.conf links to; the file itself is dotfiles/zelq/ZELQ.conf.
@@ -965,6 +1055,13 @@ void TestSettings::linkedFileStaysALink()
     QFETCH(QString, link);
     QFETCH(QString, via);
     QFETCH(bool, made);
+    // The links are the running user's own: also for a user who is not the superuser,
+    // whose links the rules for other users' links must not refuse.
+    if (geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        runAsOtherUser("linkedFileStaysALink:" + QString::fromLatin1(QTest::currentDataTag()));
+        if (QTest::currentTestFailed())
+            return;
+    }
     link.replace('@', dir_.path());
     const QString file = dir_.filePath("dotfiles/zelq/ZELQ.conf");
     QVERIFY(QDir().mkpath(QFileInfo(file).path()));
@@ -985,7 +1082,9 @@ void TestSettings::linkedFileStaysALink()
         0);
 
     ClockTable clocks;
+    BoxAnswerer boxes; // none is to come, at start-up or at the end
     auto w = std::make_unique<Form1>(clocks, dir_.path());
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
     QCOMPARE(w->settings().state(),
              made ? SettingsStore::State::Loaded : SettingsStore::State::Absent);
     QCOMPARE(ui(*w).Combo1[0]->currentText(), QString(made ? "Kathmandu" : "Greenwich"));
@@ -993,6 +1092,7 @@ void TestSettings::linkedFileStaysALink()
     ui(*w).Combo1[0]->setEditText("Washington, D.C.");
     exitWindow(*w);
     w.reset(); // the program has ended
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
 
     const auto linkText = [](const QString &path) {
         char buf[4096];
@@ -1066,7 +1166,11 @@ void TestSettings::permissionsKept()
     Form1 w(clocks, dir_.path());
     QCOMPARE(ui(w).mnuViewOnTop->isChecked(), before >= 0);
     exitWindow(w);
-    QCOMPARE(keysOf(startSection(readConf())), WriteOrder); // written, and written whole
+    QStringList written = keysOf(startSection(readConf()));
+    written.sort();
+    QStringList all = WriteOrder;
+    all.sort();
+    QCOMPARE(written, all); // written, and written whole
     QCOMPARE(mode(modeOf(confPath())), mode(mode_t(after)));
 }
 
@@ -1119,6 +1223,10 @@ void TestSettings::userLinesKeptByteForByte()
     const QByteArray after = readConf();
     // Every line but the program's own, as it was, in its place among the others.
     QCOMPARE(withoutOwnLines(after), withoutOwnLines(text));
+    // And each own key the file had in its place among them (a comment above it stays
+    // above it); only keys it lacked are added.
+    const QSet<QByteArray> had = ownKeysOf(text);
+    QCOMPARE(ownKeysAmongLines(after, had), ownKeysAmongLines(text, had));
     // The program's own, each once, with the values of this run.
     QStringList own;
     bool inStart = false;

@@ -41,14 +41,17 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -56,6 +59,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vintora;
@@ -152,6 +156,12 @@ private slots:
     void staleTemporariesRemoved();
     void everyTemporaryNameIsSwept();
     void secondProgramWaitsForTheLock();
+    void lockWaitKeepsWindowPainted();
+    void closedWhileASaveWaits();
+    void othersLinksAndFoldersRefused_data();
+    void othersLinksAndFoldersRefused();
+    void editorSavesInPlace_data();
+    void editorSavesInPlace();
 
 private:
     QString programFolder() const { return dir_->filePath("program"); }
@@ -981,8 +991,9 @@ void TestFaults::configFolderMissing()
 void TestFaults::killedWhileWriting()
 {
     // The program in a child process of its own, killed while its shutdown writes the
-    // settings: at random moments after it starts to close, and stopped the moment its
-    // temporary file appears. Afterwards the file is the old one or the new one, whole.
+    // settings: at random moments after it starts to close, and stopped the moment it
+    // opens its new file, which has no name yet. Afterwards the file is the old one or the
+    // new one, whole.
     const QString folder = QFileInfo(confPath()).path();
     // Another section of 64 KiB, written back at each shutdown, makes the write last.
     QByteArray old = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nOn Top=False\n\n[Other]\n";
@@ -1037,15 +1048,15 @@ void TestFaults::killedWhileWriting()
     qInfo("shutdown takes %lld us", closeUs);
     QRandomGenerator random(testSeed());
     KillTally tally {old, fresh};
-    // One run killed, at a random moment or once stopped at its temporary file; empty, or
-    // what went wrong. Temporary files of earlier runs are kept when keepTemporaries.
-    const auto killOnce = [&](bool stopAtTemporary, bool keepTemporaries) -> QString {
+    // One run killed, at a random moment or once stopped at its new file; empty, or what
+    // went wrong.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    const NewFileSign sign = newFileSign(folder);
+    const auto killOnce = [&](bool stopAtTemporary) -> QString {
         writeConf(old);
-        if (!keepTemporaries)
-            for (const QString &t : temporaries(folder))
-                QFile::remove(folder + "/" + t);
-        const QStringList earlier = temporaries(folder);
-        FolderWatch watch(folder, IN_CREATE);
+        for (const QString &t : temporaries(folder))
+            QFile::remove(folder + "/" + t);
+        FolderWatch watch(folder, sign.mask);
         QProcess p;
         if (!runChild(p))
             return "the child does not start";
@@ -1054,22 +1065,23 @@ void TestFaults::killedWhileWriting()
         if (pid <= 0 || !waitForLine(p, "closing").isEmpty())
             return "the child did not come to its shutdown";
         if (stopAtTemporary) {
-            if (!watch.waitForCreated("ZELQ.conf.", 10000))
-                return "the shutdown made no temporary file";
+            if (!watch.waitForCreated(sign.prefix, 10000))
+                return "the shutdown made no new file";
             ::kill(pid, SIGSTOP);
-            // Stopped before its rename: the old file still stands beside the new one.
-            if (temporaries(folder).size() > earlier.size()) {
+            // Stopped before its new file took its place: the old file still stands.
+            if (writingNewFile(pid, real)) {
                 ++tally.stoppedInWrite;
                 if (readFile(confPath()) != old)
-                    return "the settings file changed before the rename";
+                    return "the settings file changed before the new one took its place";
             }
         } else {
             QThread::usleep(random.bounded(quint32(closeUs * 3 / 2 + 1)));
+            ::kill(pid, SIGSTOP);
+            if (writingNewFile(pid, real))
+                ++tally.cutByRandomKill;
         }
         ::kill(pid, SIGKILL);
         p.waitForFinished(5000);
-        if (!stopAtTemporary && temporaries(folder).size() > earlier.size())
-            ++tally.cutByRandomKill;
         const QByteArray now = readFile(confPath());
         if (!tally.count(now))
             return QString("%1 left a mix of %2 bytes")
@@ -1078,40 +1090,32 @@ void TestFaults::killedWhileWriting()
         return {};
     };
     for (int trial = 0; trial < 60; ++trial) {
-        const QString fault = killOnce(trial % 3 == 2, false);
+        const QString fault = killOnce(trial % 3 == 2);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     // On a fast file system the write may be over before the stop comes: try on.
     for (int extra = 0; tally.stoppedInWrite == 0 && extra < 200; ++extra) {
-        const QString fault = killOnce(true, false);
+        const QString fault = killOnce(true);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
     qInfo("%s", qPrintable(tally.summary()));
-    QVERIFY2(tally.stoppedInWrite > 0, "no stop came while the temporary file was being written");
+    QVERIFY2(tally.stoppedInWrite > 0, "no stop came while the new file was being written");
     QVERIFY2(tally.asOld > 0 && tally.asNew > 0, qPrintable(tally.summary()));
-    // A temporary file cut off beside the old settings, for the run below.
-    for (int attempt = 0; attempt < 200 && temporaries(folder).isEmpty(); ++attempt) {
-        const QString fault = killOnce(true, false);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        if (readFile(confPath()) != old)
-            for (const QString &t : temporaries(folder))
-                QFile::remove(folder + "/" + t);
-    }
 
-    // The next run reads the settings file alone, never a temporary one left beside it
-    // (which holds, in part or whole, the killed run's On Top=False), and writes anew.
-    const QStringList left = temporaries(folder);
-    QVERIFY(!left.isEmpty());
+    // A kill leaves no file beside the settings but, should it come in the instant a new
+    // file has a name of its own, that one; the next run reads the settings file alone,
+    // writes anew and leaves nothing beside it.
     const QByteArray now = readFile(confPath());
+    QVERIFY(tally.count(now));
     auto w = open();
     QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
-    QCOMPARE(now, old);
-    QVERIFY(ui(*w).mnuViewOnTop->isChecked());
+    QCOMPARE(ui(*w).mnuViewOnTop->isChecked(), now == old);
     exitWindow(*w);
     QVERIFY(boxes_->texts.isEmpty());
     QCOMPARE(QSettings(confPath(), QSettings::IniFormat).value(otherKey).toString(), otherValue);
-    // And its save removed what the killed writes had left.
-    QCOMPARE(temporaries(folder), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot),
+             QStringList {"ZELQ.conf"});
 }
 
 void TestFaults::editedWhileRunning_data()
@@ -1269,7 +1273,8 @@ void TestFaults::earlierCorruptFileKept()
 void TestFaults::staleTemporariesRemoved()
 {
     // What killed writes left is removed at the next save: by the writer's name for its
-    // temporaries, and only a regular file of this user's alone made before this run.
+    // temporaries alone, and only a regular file of this user's with one name, made before
+    // this run. Every other name is the user's, also one that looks random.
     const QString folder = QFileInfo(confPath()).path();
     writeConf("[Start]\nLocation 1=Kathmandu\n");
     const auto make = [&](const QString &name, qint64 secondsFromNow) {
@@ -1279,26 +1284,34 @@ void TestFaults::staleTemporariesRemoved()
                                   {std::time(nullptr) + secondsFromNow, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), when, 0), 0);
     };
-    const QStringList stale = {"ZELQ.conf.Ab12Cd", "ZELQ.conf.QWERTY", "ZELQ.conf.0a1b2c"};
+    const QStringList stale = {".ZELQ.conf.vintora-tmp-Ab12Cd", ".ZELQ.conf.vintora-tmp-qwerty",
+                               ".ZELQ.conf.vintora-tmp-0A1B2C"};
     for (const QString &name : stale)
         make(name, -3600);
-    make("ZELQ.conf.backup", -3600);  // a name a user gives: small letters only
-    make("ZELQ.conf.Ab12Cd7", -3600); // not the writer's length
-    make("ZELQ.dat.Ab12Cd", -3600);
-    make("ZELQ.conf.Ef56Gh", 3600); // newer than this run: another program's write
+    // The user's own copies, of the shape that earlier versions swept.
+    for (const char *name :
+         {"ZELQ.conf.Backup", "ZELQ.conf.BACKUP", "ZELQ.conf.240101", "ZELQ.conf.OLD123",
+          "ZELQ.conf.v2copy", "ZELQ.conf.ab12CD", "ZELQ.conf.backup"})
+        make(name, -3600);
+    make(".ZELQ.conf.vintora-tmp-Ab12Cd7", -3600); // not the writer's length
+    make(".ZELQ.conf.vintora-tmp-Ab-2Cd", -3600);  // nor its letters
+    make("ZELQ.conf.vintora-tmp-Ab12Cd", -3600);   // nor hidden
+    make(".ZELQ.dat.vintora-tmp-Ab12Cd", -3600);
+    make(".ZELQ.conf.vintora-tmp-Ef56Gh", 3600); // newer than this run: another program's write
     make("outside", -3600);
-    QVERIFY(QFile::link(folder + "/outside", folder + "/ZELQ.conf.Xy34Zw"));
+    QVERIFY(QFile::link(folder + "/outside", folder + "/.ZELQ.conf.vintora-tmp-Xy34Zw"));
     QCOMPARE(::link(QFile::encodeName(folder + "/outside").constData(),
-                    QFile::encodeName(folder + "/ZELQ.conf.Mn90Op").constData()),
+                    QFile::encodeName(folder + "/.ZELQ.conf.vintora-tmp-Mn90Op").constData()),
              0); // a second name of a file of the user's
-    QVERIFY(QDir().mkdir(folder + "/ZELQ.conf.Ij78Kl"));
+    QVERIFY(QDir().mkdir(folder + "/.ZELQ.conf.vintora-tmp-Ij78Kl"));
     QStringList others = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
                                                 | QDir::NoDotAndDotDot);
     if (geteuid() == 0) {
-        make("ZELQ.conf.Uv34Wx", -3600);
-        QCOMPARE(::chown(QFile::encodeName(folder + "/ZELQ.conf.Uv34Wx").constData(), 65534, 65534),
+        make(".ZELQ.conf.vintora-tmp-Uv34Wx", -3600);
+        QCOMPARE(::chown(QFile::encodeName(folder + "/.ZELQ.conf.vintora-tmp-Uv34Wx").constData(),
+                         65534, 65534),
                  0); // another user's
-        others << "ZELQ.conf.Uv34Wx";
+        others << ".ZELQ.conf.vintora-tmp-Uv34Wx";
     }
     for (const QString &name : stale)
         others.removeAll(name);
@@ -1321,9 +1334,9 @@ void TestFaults::staleTemporariesRemoved()
 
 void TestFaults::everyTemporaryNameIsSwept()
 {
-    // A run killed between making its temporary file and renaming it leaves that name
-    // behind, so every name the writer ever makes must be one the next save removes.
-    // About one name in 180 of six random letters and digits is all small letters.
+    // A run killed in the instant its new file has a name of its own leaves that name
+    // behind, so every name the writer ever makes beside the file must be one the next
+    // save removes.
     const QString folder = QFileInfo(confPath()).path();
     QVERIFY(QDir().mkpath(folder));
     QStringList made;
@@ -1337,11 +1350,12 @@ void TestFaults::everyTemporaryNameIsSwept()
                 made += watch.drain();
         }
     }
-    QCOMPARE_GE(made.size(), 1500);
-    for (QString &event : made) {
+    for (QString &event : made)
         event = event.section(QLatin1Char(':'), 0, 0);
-        QVERIFY2(writeFile(folder + "/" + event, "[Start]\nOn Top=Tr"), qPrintable(event));
-    }
+    made.removeAll("ZELQ.conf"); // the first write, into place at once
+    QCOMPARE_GE(made.size(), 1499);
+    for (const QString &name : made)
+        QVERIFY2(writeFile(folder + "/" + name, "[Start]\nOn Top=Tr"), qPrintable(name));
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     now.tv_sec += 1;
@@ -1394,6 +1408,315 @@ void TestFaults::secondProgramWaitsForTheLock()
     QVERIFY2(lines.contains("On Top=True")
                  && lines.contains("Editor=vi ; added while the other wrote"),
              qPrintable(lines.join('|')));
+}
+
+namespace {
+
+// The settings folder's lock, as another program holds it while it writes its settings.
+class HeldLock {
+public:
+    explicit HeldLock(const QString &folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0)
+            release();
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    bool isHeld() const { return fd_ >= 0; }
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// Counts the paint events of one widget.
+class PaintCount : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestFaults::lockWaitKeepsWindowPainted()
+{
+    // Another program holds the settings folder's lock (it writes its settings, or it was
+    // stopped while it did): the program waits for it up to 10 seconds at its end, and its
+    // window goes on being painted meanwhile rather than freezing.
+    writeConf("[Start]\nOn Top=False\n");
+    auto w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    HeldLock lock(QFileInfo(confPath()).path());
+    QVERIFY(lock.isHeld());
+
+    PaintCount paints;
+    w->installEventFilter(&paints);
+    bool released = false;
+    int paintsWhileWaiting = 0;
+    // Runs only if the waiting program handles events: asks for a paint, and once it
+    // came, lets the program have the lock.
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, w.get(), [&] {
+        if (paints.count == 0) {
+            w->update();
+            return;
+        }
+        paintsWhileWaiting = paints.count;
+        lock.release();
+        released = true;
+        ask.stop();
+    });
+    ask.start(50);
+    QElapsedTimer took;
+    took.start();
+    exitWindow(*w);
+    ask.stop();
+    w->removeEventFilter(&paints);
+    QVERIFY2(released && paintsWhileWaiting > 0, "the window was not painted while it waited");
+    QCOMPARE_LT(took.elapsed(), 8000); // the lock had, not the wait run out
+    QVERIFY(boxes_->texts.isEmpty());
+    QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
+}
+
+void TestFaults::closedWhileASaveWaits()
+{
+    // The window runs its events while a save waits, so it may be closed then: a session
+    // manager's save waits for another program's lock, and the user closes the window.
+    // The close's own save comes once the first is done, with the values of that moment,
+    // never one save inside the other.
+    writeConf("[Start]\nOn Top=False\n");
+    auto w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    HeldLock lock(QFileInfo(confPath()).path());
+    QVERIFY(lock.isHeld());
+    QSignalSpy unloaded(w.get(), &Form1::unloaded);
+    QTimer::singleShot(100, w.get(), [&] {
+        ui(*w).Combo1[0]->setEditText("Delhi");
+        w->close();
+        lock.release();
+    });
+    QElapsedTimer took;
+    took.start();
+    w->commitSettings();
+    QCOMPARE_LT(took.elapsed(), 8000); // neither save waited out the lock
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(boxes_->texts.isEmpty());
+    const QStringList lines = startSection(readFile(confPath()));
+    QVERIFY2(lines.contains("Location 1=Delhi"), qPrintable(lines.join('|')));
+}
+
+void TestFaults::othersLinksAndFoldersRefused_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<bool>("afterStart"); // planted while the program runs, not before
+    QTest::addColumn<QString>("why");     // what the warning says of it
+    const QString link = "is reached through the link %1, which belongs to another user (nobody)";
+    const QString theirs = "lies in the folder %1, which belongs to another user (nobody)";
+    QTest::addRow("another user's link to a system file, put there while it runs")
+        << "link to system file" << true << link;
+    QTest::addRow("another user's link to that user's private file")
+        << "link to their file" << false << link;
+    QTest::addRow("another user's link, leading nowhere, in a config folder all may write")
+        << "dangling link" << false << link;
+    QTest::addRow("another user's link in place of the settings folder")
+        << "folder link" << false << link;
+    QTest::addRow("a settings folder of another user's, so made while it runs")
+        << "their folder" << true << theirs;
+    QTest::addRow("a settings folder that others may write, so made while it runs")
+        << "open folder" << true
+        << "lies in the folder %1, which other users may change (mode 777)";
+}
+
+void TestFaults::othersLinksAndFoldersRefused()
+{
+    // Another user may put a link where the superuser's settings file is to be (a config
+    // folder that all may write, a folder of that user's): the program follows no link of
+    // another user's and writes into no folder that another may change. It says so, and
+    // the file the link leads to stays exactly as it was. The superuser's own links are
+    // followed as ever (linkedFileStaysALink).
+    QFETCH(QString, plant);
+    QFETCH(bool, afterStart);
+    QFETCH(QString, why);
+    if (geteuid() != 0)
+        QSKIP("only the superuser can give the files of this test to another user");
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const auto own = [&](const QString &path) {
+        return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+    };
+    const QString folder = QFileInfo(confPath()).path();
+    const QByteArray before = "[Start]\nLocation 1=Kathmandu\n";
+    writeConf(before);
+    // The files the links lead to: a system file (root's, its own group and mode) and a
+    // private file of the other user's.
+    const QString system = dir_->filePath("etc/shadow");
+    QVERIFY(writeFile(system, "root:*:20000:0:99999:7:::\n"));
+    QCOMPARE(::chown(QFile::encodeName(system).constData(), 0, 42), 0);
+    QCOMPARE(::chmod(QFile::encodeName(system).constData(), 0640), 0);
+    const QString private_ = dir_->filePath("nobody/private");
+    QVERIFY(writeFile(private_, "nobody's own\n"));
+    QVERIFY(own(QFileInfo(private_).path()) && own(private_));
+    QCOMPARE(::chmod(QFile::encodeName(private_).constData(), 0600), 0);
+    const QString nowhere = dir_->filePath("nobody/made-by-root");
+    const QString victim = plant == "link to system file"  ? system
+                           : plant == "link to their file" ? private_
+                           : plant == "dangling link"      ? nowhere
+                                                           : confPath();
+    const auto putLink = [&](const QString &target, const QString &at) {
+        return QFile::remove(at) && QFile::link(target, at) && own(at);
+    };
+    const auto doPlant = [&] {
+        if (plant.startsWith("link to"))
+            QVERIFY(putLink(victim, confPath()));
+        else if (plant == "dangling link") {
+            // A config folder that all may write, as under /tmp, and what another user
+            // made in it.
+            QCOMPARE(::chmod(QFile::encodeName(configFolder()).constData(), 01777), 0);
+            QVERIFY(own(folder));
+            QVERIFY(putLink(nowhere, confPath()));
+        } else if (plant == "folder link") {
+            QVERIFY(QDir().rename(folder, dir_->filePath("nobody/ZELQ")));
+            QVERIFY(QFile::link(dir_->filePath("nobody/ZELQ"), folder) && own(folder));
+        } else if (plant == "their folder") {
+            QVERIFY(own(folder) && own(confPath()));
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        }
+    };
+    if (!afterStart)
+        doPlant();
+    const Stamp victimBefore = stampOf(victim);
+    auto w = open();
+    if (afterStart) {
+        QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
+        QVERIFY(boxes_->texts.isEmpty());
+        doPlant();
+    } else {
+        // Not read either: what another user's file says (an Editor line) is not run.
+        QCOMPARE(w->settings().state(), SettingsStore::State::Untouchable);
+        QCOMPARE(boxes_->texts.size(), 1);
+    }
+    const Stamp victimPlanted = stampOf(victim);
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    exitWindow(*w);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(boxes_->titles[0], QString("Vintora"));
+    const QString where = plant == "folder link"     ? folder
+                          : plant.endsWith("folder") ? folder
+                                                     : confPath();
+    const QString said = boxes_->texts[0];
+    QVERIFY2(said.contains(afterStart ? "The settings could not be written to " + confPath() + ": "
+                                      : "The settings file " + confPath() + " is not used: ")
+                 && said.contains(why.arg(where)),
+             qPrintable(said));
+    // The other file exactly as it was, its owner, group and mode included; nothing made.
+    if (afterStart && plant != "link to system file")
+        QCOMPARE(differences(victimPlanted, stampOf(victim)), QString());
+    else
+        QCOMPARE(differences(victimBefore, stampOf(victim)), QString());
+    if (plant == "dangling link")
+        QVERIFY(!QFileInfo::exists(nowhere));
+    if (plant.contains("link")) {
+        struct stat st {};
+        QCOMPARE(
+            ::lstat(QFile::encodeName(plant == "folder link" ? folder : confPath()).constData(),
+                    &st),
+            0);
+        QVERIFY(S_ISLNK(st.st_mode) && st.st_uid == uid);
+    }
+    QCOMPARE(temporaries(folder), QStringList());
+}
+
+void TestFaults::editorSavesInPlace_data()
+{
+    QTest::addColumn<bool>("endless"); // the editor keeps writing beyond the program's wait
+    QTest::addRow("an editor that is done within the wait") << false;
+    QTest::addRow("an editor still writing when the wait is over") << true;
+}
+
+void TestFaults::editorSavesInPlace()
+{
+    // Several editors save in place: they empty the file and write it again. A program
+    // that ends meanwhile must take the file once it holds still, not the half of it
+    // written so far, or the rest of the user's lines goes into a file no longer there.
+    QFETCH(bool, endless);
+    QByteArray start = "[Start]\nLocation 1=Kathmandu\nEditor=vi\n\n[Notes]\n";
+    for (int i = 0; i < 200; ++i)
+        start += "line" + QByteArray::number(i) + "=kept as the user wrote it\n";
+    writeConf(start);
+    auto w = open();
+    ui(*w).Combo1[0]->setEditText("Tokyo");
+    // What the editor saves: the user's new line at the top and at the end, in chunks.
+    const QByteArray edited = "; edited by hand\n" + start + "last=the user's too\n";
+    std::atomic<bool> emptied {false}, stop {false};
+    std::thread editor([&] {
+        const int fd = ::open(QFile::encodeName(confPath()).constData(), O_WRONLY | O_TRUNC);
+        emptied = true;
+        if (fd < 0)
+            return;
+        const qsizetype chunk = edited.size() / 16 + 1;
+        for (int round = 0; !stop; ++round) {
+            const qsizetype at = (round * chunk) % edited.size();
+            if (!endless && round * chunk >= edited.size())
+                break;
+            const qsizetype n = qMin(chunk, edited.size() - at);
+            if (at == 0 && round > 0)
+                (void)!::ftruncate(fd, 0);
+            (void)!::pwrite(fd, edited.constData() + at, size_t(n), at);
+            ::usleep(20 * 1000);
+        }
+        ::close(fd);
+    });
+    const auto finish = [&] {
+        stop = true;
+        if (editor.joinable())
+            editor.join();
+    };
+    const auto join = qScopeGuard(finish);
+    QTRY_VERIFY(emptied.load());
+    QElapsedTimer took;
+    took.start();
+    exitWindow(*w);
+    const qint64 ms = took.elapsed();
+    if (endless) {
+        // The wait is bounded: the program ends, says so, and leaves the file to the editor.
+        QCOMPARE_LT(ms, 5000);
+        QCOMPARE(boxes_->texts.size(), 1);
+        QVERIFY2(boxes_->texts[0].contains("The settings could not be written to " + confPath()
+                                           + ": another program was still writing it after 2 "
+                                             "seconds, so it is left as it is"),
+                 qPrintable(boxes_->texts[0]));
+        finish();
+        QVERIFY(!readFile(confPath()).contains("Location 1=Tokyo"));
+        return;
+    }
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('|')));
+    // Every line of the file the editor wrote, in its order, with the program's values.
+    const QByteArray after = readFile(confPath());
+    QByteArray expected = edited;
+    expected.replace("Location 1=Kathmandu", "Location 1=Tokyo");
+    QVERIFY2(after.startsWith(expected.left(expected.indexOf("\n\n[Notes]"))),
+             after.left(300).constData());
+    QVERIFY2(after.endsWith(expected.mid(expected.indexOf("\n\n[Notes]"))),
+             after.right(300).constData());
 }
 
 namespace {

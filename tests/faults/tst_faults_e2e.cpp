@@ -154,15 +154,19 @@ void TestFaultsEndToEnd::killedWhileWriting()
 
     QRandomGenerator random(testSeed());
     KillTally tally {old, fresh};
-    // One run killed in its shutdown: stopped the moment its temporary file appears, or
-    // killed at a random moment of the 3 ms after, while it writes, syncs and renames.
+    // One run killed in its shutdown: stopped the moment it opens its new file (unnamed,
+    // "#" and its inode), or killed at a random moment of the 3 ms after, while it writes,
+    // syncs and puts the new file in place.
+    const QString real = QFileInfo(confFolder()).canonicalFilePath();
+    const NewFileSign sign = newFileSign(confFolder());
     const auto killOnce = [&](bool stop) -> QString {
         if (!writeFile(confPath(), old))
             return "the old file cannot be put back";
+        for (const QString &t : temporaries(confFolder()))
+            QFile::remove(confFolder() + "/" + t);
         if (!start() || !above() || !keys({"ctrl+t"}) || !waitFor([&] { return !above(); }))
             return "the run did not come to its shutdown";
-        FolderWatch watch(confFolder(), IN_CREATE);
-        const QStringList earlier = temporaries(confFolder());
+        FolderWatch watch(confFolder(), sign.mask);
         const pid_t pid = pid_t(process_->processId());
         if (pid <= 0 || !keys({"alt+f"}))
             return "no File menu";
@@ -170,26 +174,20 @@ void TestFaultsEndToEnd::killedWhileWriting()
         QProcess xdo;
         xdo.setProcessEnvironment(x_.environment());
         xdo.start("xdotool", {"key", "--clearmodifiers", "x"});
-        const bool created = watch.waitForCreated("ZELQ.conf.", 10000);
-        if (created && stop)
-            ::kill(pid, SIGSTOP);
-        else if (created)
+        const bool created = watch.waitForCreated(sign.prefix, 10000);
+        if (created && !stop)
             QThread::usleep(random.bounded(3000u));
-        // A temporary of this run's: one not there before (its save removes older ones).
-        const auto cutNow = [&] {
-            const QStringList now = temporaries(confFolder());
-            return std::any_of(now.begin(), now.end(),
-                               [&](const QString &t) { return !earlier.contains(t); });
-        };
-        const bool cut = cutNow();
+        ::kill(pid, SIGSTOP);
+        // Cut off before its new file took its place.
+        const bool cut = writingNewFile(pid, real);
         ::kill(pid, SIGKILL);
         xdo.waitForFinished(5000);
         process_->waitForFinished(5000);
         if (!created)
-            return "the shutdown made no temporary file";
+            return "the shutdown made no new file";
         if (stop && cut)
             ++tally.stoppedInWrite;
-        else if (cut && cutNow())
+        else if (cut)
             ++tally.cutByRandomKill;
         const QByteArray now = readFile(confPath());
         if (!tally.count(now))
@@ -208,24 +206,15 @@ void TestFaultsEndToEnd::killedWhileWriting()
     qInfo("%s", qPrintable(tally.summary()));
     QVERIFY2(tally.stoppedInWrite > 0, qPrintable(tally.summary()));
 
-    // With a temporary file cut off beside the old settings, the next run reads the old
-    // ones (On Top set), not the killed run's, and leaves as usual.
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        if (!temporaries(confFolder()).isEmpty() && readFile(confPath()) == old)
-            break;
-        const QString fault = killOnce(true);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    }
-    QVERIFY(!temporaries(confFolder()).isEmpty());
-    QCOMPARE(readFile(confPath()), old);
+    // The next run reads what the kills left, leaves as usual, and nothing is left beside
+    // the settings file (a name a kill left in the instant a new file had one, swept).
+    const QByteArray now = readFile(confPath());
+    QVERIFY(tally.count(now));
     QVERIFY(start());
-    QVERIFY(above());
+    QCOMPARE(above(), now == old);
     QVERIFY(keys({"alt+f", "x"}));
     QCOMPARE(waitForExit(), 0);
-    QVERIFY(readFile(confPath()).contains("\nOn Top=True\n"));
     QVERIFY(otherIntact());
-    // Its save removed every temporary file the killed runs had left (joined, so that a
-    // failure names them).
     QCOMPARE(temporaries(confFolder()).join(", "), QString());
 }
 

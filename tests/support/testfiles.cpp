@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -38,7 +41,37 @@ QStringList startSection(const QByteArray &text)
 
 QStringList temporaries(const QString &folder)
 {
-    return QDir(folder).entryList({"ZELQ.conf.*"}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList({".ZELQ.conf.vintora-tmp-*"},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+NewFileSign newFileSign(const QString &folder)
+{
+    const int fd = ::openat(AT_FDCWD, QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY,
+                            0600);
+    if (fd < 0)
+        return {IN_CREATE, QStringLiteral(".ZELQ.conf.vintora-tmp-")};
+    ::close(fd);
+    return {IN_OPEN, QStringLiteral("#")};
+}
+
+bool writingNewFile(qint64 pid, const QString &folder)
+{
+    if (!temporaries(folder).isEmpty())
+        return true;
+    // An unnamed file shows in /proc as "<folder>/#<inode> (deleted)".
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QByteArray prefix = QFile::encodeName(folder) + "/#";
+    for (const QString &fd :
+         QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target,
+                                     sizeof target);
+        const QByteArray text(target, n > 0 ? int(n) : 0);
+        if (text.startsWith(prefix) && text.endsWith(" (deleted)"))
+            return true;
+    }
+    return false;
 }
 
 QString ownClockFile(const QByteArray &initial)

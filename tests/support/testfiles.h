@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // Writes bytes as the whole file, making the folders it lies in.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
@@ -14,8 +16,21 @@ QByteArray readFile(const QString &path);
 
 // The lines of the [Start] section of a settings file's text.
 QStringList startSection(const QByteArray &text);
-// The settings file's temporary companions in folder: what a write leaves when it is cut off.
+// The settings file's temporary companions in folder: what a write cut off at the moment
+// its new file had a name of its own leaves.
 QStringList temporaries(const QString &folder);
+// How a settings write's new file first shows in folder, to an inotify watch of mask:
+// opened without a name ("#" and its inode) where the file system has unnamed files,
+// else made under the temporary's name.
+struct NewFileSign {
+    uint32_t mask;
+    QString prefix;
+};
+NewFileSign newFileSign(const QString &folder);
+// Whether process pid, stopped, is in the middle of a settings write in folder
+// (canonical): it holds a file without a name open there, or a temporary's name is there
+// (which the caller has cleared before).
+bool writingNewFile(qint64 pid, const QString &folder);
 
 // Points libfaketime, which looks FAKETIME_TIMESTAMP_FILE up at every reading of the
 // clock, at a file of this process's own holding initial, and gives its path; empty when
