@@ -7,6 +7,7 @@
 #     install-deps.sh fuzz       build the program and fuzz it with clang (make fuzz)
 #     install-deps.sh bench      and measure it (make bench)
 #     install-deps.sh format     check the sources' layout (make format-check)
+#     install-deps.sh --list SET  only print the set's packages, one a line
 #
 # As root it runs apt-get itself, and generates the suites' locale; otherwise it prints the
 # commands and fails, so that nothing half-configured is built.
@@ -46,6 +47,11 @@ bench=(valgrind x11-apps libxcb-damage0-dev)
 # The sources' layout, as .clang-format gives it.
 format=(clang-format git)
 
+list=no
+if [ "${1:-}" = --list ]; then
+  list=yes
+  shift
+fi
 case "${1:-test}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
@@ -53,8 +59,12 @@ case "${1:-test}" in
   fuzz) packages=("${run[@]}" "${fuzz[@]}") ;;
   bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
   format) packages=("${format[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|bench|format" >&2; exit 2 ;;
+  *) echo "usage: $0 [--list] run|test|sanitize|fuzz|bench|format" >&2; exit 2 ;;
 esac
+if [ $list = yes ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
