@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
+
 using namespace vintora;
 
 class TestCommandLine : public QObject {
@@ -25,6 +27,7 @@ private slots:
     void noPlatform();
     void names();
     void helpNamesWhereFilesAre();
+    void localeOfTheSuites();
 };
 
 void TestCommandLine::program_data()
@@ -194,6 +197,17 @@ void TestCommandLine::helpNamesWhereFilesAre()
              qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression("\n  zelq.HLP   [^\n]*\n[^ ]")), qPrintable(text));
     QCOMPARE(text.count("a link to"), 2);
+}
+
+void TestCommandLine::localeOfTheSuites()
+{
+    // The suites run in LC_ALL=en_GB.UTF-8, as the program's messages are written in the
+    // locale's encoding: the C library must know it (scripts/install-deps.sh test
+    // generates it), or it runs in "C" while Qt reads en_GB from the variable.
+    QCOMPARE(qgetenv("LC_ALL"), QByteArray("en_GB.UTF-8"));
+    QVERIFY2(QByteArray(std::setlocale(LC_ALL, nullptr)) == "en_GB.UTF-8",
+             "the C library has no locale en_GB.UTF-8: run scripts/install-deps.sh test");
+    QCOMPARE(QLocale::system().name(), QString("en_GB"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
