@@ -131,13 +131,14 @@ if [ "$part" = reproducible ]; then
   copy=$scratch/copy
   mkdir -p "$copy"
   if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$(realpath "$source")" ]; then
-    # What git has and would have, as the working tree holds it now; .git for the commit's time.
+    # What git has and would have, as the working tree holds it now; the repository
+    # itself, for the commit's time, through a link of git's own.
     while IFS= read -r -d '' f; do
       [ -e "$source/$f" ] || continue # deleted, not yet committed
       mkdir -p "$copy/$(dirname "$f")"
       cp -P "$source/$f" "$copy/$f"
     done < <(git -C "$source" ls-files -z --cached --others --exclude-standard)
-    cp -R "$source/.git" "$copy/.git"
+    echo "gitdir: $(git -C "$source" rev-parse --absolute-git-dir)" >"$copy/.git"
   else
     # Sources outside git: all but the build folders.
     for f in "$source"/* "$source"/.[!.]*; do
