@@ -18,6 +18,11 @@ id=example.dorvik.Vintora
 # No display for the command line: it must not need one.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 
+if [ "$part" = reproducible ] && [ "${VINTORA_CHECKED_BUILD:-0}" = 1 ]; then
+  echo "a checked build (ASan, UBSan) is not the package's build: skipped"
+  exit 77
+fi
+
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack did not make the package"; }
 deb=$(ls "$scratch"/out/vintora_*.deb)
@@ -114,10 +119,6 @@ fi
 if [ "$part" = reproducible ]; then
   # The same sources built again in a copy whose files all have another time, later, and
   # packaged again: the same program and the same package, byte for byte.
-  if [ "${VINTORA_CHECKED_BUILD:-0}" = 1 ]; then
-    echo "a checked build (ASan, UBSan) is not the package's build: skipped"
-    exit 77
-  fi
   # The build folder's place among the sources is in the program's debug information;
   # the compiler maps the sources' folder away (dpkg-buildflags' -ffile-prefix-map).
   rel=$(realpath -m --relative-to="$(realpath "$source")" "$(realpath "$build")")
