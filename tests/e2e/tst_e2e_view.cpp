@@ -383,14 +383,12 @@ void TestEndToEndView::followsReplacedSystemZone()
         QSKIP("zone files missing from this machine");
     // The namespace the program gets, tried first: where it cannot be made (a chroot whose
     // root is no mount point, no mount command), its reason is the skip's.
-    const QStringList inOwnMounts = {"--mount", "--propagation",
-                                     "private", "sh",
-                                     "-c",      "mount --bind \"$0\" /etc/localtime && exec \"$@\"",
-                                     from};
+    const QString bindZone = "mount --bind \"$0\" /etc/localtime && exec \"$@\"";
+    const QStringList ownMounts = {"--mount", "--propagation=private", "sh", "-c", bindZone, from};
     {
         QProcess probe;
         probe.setProcessChannelMode(QProcess::MergedChannels);
-        probe.start("unshare", inOwnMounts + QStringList {"cmp", "-s", from, "/etc/localtime"});
+        probe.start("unshare", ownMounts + QStringList {"cmp", "-s", from, "/etc/localtime"});
         QVERIFY(probe.waitForFinished(10000));
         if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
             QSKIP(qPrintable("no mount namespace of the program's own here: "
@@ -439,7 +437,7 @@ void TestEndToEndView::followsReplacedSystemZone()
     env.insert("FAKETIME_NO_CACHE", "1");
     env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
     env.insert("SESSION_MANAGER", QString::fromLatin1(manager.address()));
-    program_ = x_.launch("unshare", inOwnMounts + QStringList {ZELQ_PATH}, env);
+    program_ = x_.launch("unshare", ownMounts + QStringList {ZELQ_PATH}, env);
     QVERIFY(program_->waitForStarted(5000));
     const auto window = x_.findWindow("Vintora", 20000, program_->processId());
     QVERIFY2(window, program_->readAllStandardError().constData());
@@ -514,9 +512,9 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     QTemporaryDir programDir;
     QVERIFY(programDir.isValid());
     const QString program = programDir.filePath("zelq");
+    const QStringList asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
     if (root) {
         QVERIFY(copyProgramFolder(programDir.path()));
-        const QStringList asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
         if (QProcess::execute("setpriv", asNobody
                                              + QStringList {"test", "-r", program, "-a", "-r",
                                                             programDir.filePath("ZELQ.dat")})
@@ -533,8 +531,7 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("LC_ALL", "en_GB.UTF-8");
-    program_ = root ? x_.launch("setpriv",
-                                {"--reuid=65534", "--regid=65534", "--clear-groups", program}, env)
+    program_ = root ? x_.launch("setpriv", asNobody + QStringList {program}, env)
                     : x_.launch(ZELQ_PATH, {}, env);
     QString why;
     const auto window = x_.waitForMainWindow(program_, "Vintora", Full, &why);
