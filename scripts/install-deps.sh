@@ -32,7 +32,7 @@ run=(
 test=(
   python3 xvfb openbox xdotool x11-utils faketime
   desktop-file-utils appstream man-db mandoc lintian strace util-linux binutils
-  # the mount namespaces of the zone and package suites; the suites' locale (below)
+  # the mount namespaces of the zone, end-to-end and package suites; their locale (below)
   mount locales
   # a session manager of the suites' own (XSMP)
   libsm-dev libice-dev
