@@ -22,9 +22,16 @@ if(VINTORA_SANITIZE OR VINTORA_FUZZ)
   # The runtime's defaults, built into every executable, so that ctest, the program run
   # by hand and the program started by the end-to-end tests all check alike without a
   # variable set outside. ASAN_OPTIONS and friends in the environment still override.
+  # LeakSanitizer's suppressions are compiled in, read when the program ends: a program
+  # run as another user (the tests' nobody) may not be able to read the sources.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
+  file(READ ${CMAKE_SOURCE_DIR}/cmake/lsan.supp lsan_suppressions)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sanitizer/lsan-suppressions.h
+    CONTENT "constexpr const char *LsanSuppressions = R\"supp(@lsan_suppressions@)supp\";\n"
+    @ONLY)
   add_library(vintora_sanitizer_defaults OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer-defaults.cpp)
+  target_include_directories(vintora_sanitizer_defaults PRIVATE ${CMAKE_BINARY_DIR}/sanitizer)
   target_compile_definitions(vintora_sanitizer_defaults PRIVATE
-    VINTORA_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
     VINTORA_UBSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/cmake/ubsan.supp")
   link_libraries(vintora_sanitizer_defaults)
 endif()

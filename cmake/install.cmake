@@ -115,11 +115,16 @@ add_custom_command(OUTPUT ${changelog}
   COMMAND ${GZIP} -9n -c ${CMAKE_BINARY_DIR}/packaging/changelog.Debian > ${changelog}
   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian VERBATIM)
 add_custom_target(packaging_docs ALL DEPENDS ${manpage} ${changelog})
-install(FILES ${changelog} ${CMAKE_BINARY_DIR}/packaging/copyright
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vintora)
-# The reasons for what lintian says of the package and that is as it should be.
+# What only the Debian package has: its changelog, and the reasons for what lintian says
+# of it and that is as it should be. A component that an install of everything leaves
+# out (cmake --install into a home), and that the package adds (below).
+install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vintora
+  COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vintora)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vintora
+  COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The Debian package: cpack -G DEB in the build folder, or make package at the top.
 set(CPACK_GENERATOR DEB)
@@ -144,5 +149,15 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# One package of everything an install has, and the Debian component beside it.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/" "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+# The files' times in the package: cpack-project.cmake reads the last commit's time at
+# packaging, so a commit made since configuring counts.
+execute_process(COMMAND date -u -d "${VINTORA_RELEASE_DATE} 12:00" +%s
+  OUTPUT_VARIABLE CPACK_VINTORA_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+  COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_VINTORA_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cpack-project.cmake)
 include(CPack)
 include(cmake/screenshot.cmake)

@@ -1,6 +1,8 @@
 // Default options of the sanitizer runtimes, read before main(). Every test that preloads
 // libfaketime would otherwise stop at once: ASan insists on coming first in the link
 // order, and a preloaded library comes before it.
+#include "lsan-suppressions.h"
+
 extern "C" {
 
 const char *__asan_default_options()
@@ -11,7 +13,13 @@ const char *__asan_default_options()
 
 const char *__lsan_default_options()
 {
-    return "suppressions=" VINTORA_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    return "print_suppressions=0";
+}
+
+// cmake/lsan.supp, as it was when the build was configured.
+const char *__lsan_default_suppressions()
+{
+    return LsanSuppressions;
 }
 
 const char *__ubsan_default_options()

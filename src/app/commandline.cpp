@@ -100,6 +100,16 @@ QString versionText()
 
 QString helpText(const QString &programFolder)
 {
+    // A file of the folder that is a link (the package's catalogue, kept in /etc) is
+    // named where it really is, which is the file to edit.
+    const auto file = [&](const char *name, const char *what) {
+        QString line =
+            QStringLiteral("  %1 %2\n").arg(QLatin1String(name), -10).arg(QLatin1String(what));
+        const QFileInfo info(programFolder + u'/' + QLatin1String(name));
+        if (info.isSymLink())
+            line += QStringLiteral("             a link to %1\n").arg(info.symLinkTarget());
+        return line;
+    };
     return QStringLiteral(
                "Usage: zelq [OPTION]...\n"
                "Vintora, a world clock: the local time and four places of your choice on\n"
@@ -111,16 +121,18 @@ QString helpText(const QString &programFolder)
                "Qt's own options, such as -platform NAME or -display DISPLAY, are passed on.\n"
                "\n"
                "Files, in the program's folder %1:\n"
-               "  ZELQ.dat   the location catalogue (File > Edit Data, then Update Data)\n"
-               "  zelq.HLP   the help (F1)\n"
+               "%2%3%4"
                "Settings: ~/.config/ZELQ/ZELQ.conf, section [Start]; its Editor key names\n"
                "the program that File > Edit Data starts. Keys it lacks are read from\n"
                "ZELQ/ZELQ.conf in $XDG_CONFIG_DIRS (/etc/xdg), which the program never writes.\n"
                "\n"
                "The manual page zelq(1) says more.\n"
                "\n"
-               "Report bugs at: %2\n")
-        .arg(programFolder, QStringLiteral(VINTORA_BUGS_URL));
+               "Report bugs at: %5\n")
+        .arg(programFolder,
+             file("ZELQ.dat", "the location catalogue (File > Edit Data, then Update Data)"),
+             file("ZELQ.zones", "the places that follow a time zone, and their zones"),
+             file("zelq.HLP", "the help (F1)"), QStringLiteral(VINTORA_BUGS_URL));
 }
 
 QString runningProgramFolder()

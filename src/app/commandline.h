@@ -22,7 +22,8 @@ struct CommandLine {
 CommandLine parseCommandLine(const QStringList &args);
 
 QString versionText();
-// programFolder: where the program reads its own files from.
+// programFolder: where the program reads its own files from; a file there that is a
+// link is named with the file it leads to.
 QString helpText(const QString &programFolder);
 
 // The folder of the running program's own file, symbolic links resolved.

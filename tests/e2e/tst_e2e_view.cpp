@@ -48,6 +48,25 @@ bool holdsEveryKey(const QByteArray &conf)
     return conf.startsWith("[Start]\n") && conf.endsWith("\n");
 }
 
+// Copies the program and the files it reads beside it into folder, for another user to
+// read and run.
+bool copyProgramFolder(const QString &folder)
+{
+    const QFileInfo program(QStringLiteral(ZELQ_PATH));
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const QFileInfo &f : program.dir().entryInfoList(QDir::Files)) {
+        if (f.isExecutable() && f.fileName() != program.fileName())
+            continue; // another program of the build
+        const QString to = folder + '/' + f.fileName();
+        if (!QFile::copy(f.filePath(), to)
+            || !QFile::setPermissions(to, f.permissions() | readable))
+            return false;
+    }
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ExeOwner | readable
+                                             | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
 } // namespace
 
 class TestEndToEndView : public QObject {
@@ -362,6 +381,20 @@ void TestEndToEndView::followsReplacedSystemZone()
     const QString to = "/usr/share/zoneinfo/America/Caracas";
     if (!QFile::exists(from) || !QFile::exists(to))
         QSKIP("zone files missing from this machine");
+    // The namespace the program gets, tried first: where it cannot be made (a chroot whose
+    // root is no mount point, no mount command), its reason is the skip's.
+    const QString bindZone = "mount --bind \"$0\" /etc/localtime && exec \"$@\"";
+    const QStringList ownMounts = {"--mount", "--propagation=private", "sh", "-c", bindZone, from};
+    {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start("unshare", ownMounts + QStringList {"cmp", "-s", from, "/etc/localtime"});
+        QVERIFY(probe.waitForFinished(10000));
+        if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP(qPrintable("no mount namespace of the program's own here: "
+                             + QString::fromLocal8Bit(probe.readAll()).trimmed()));
+    }
+    const QByteArray ownZone = readFile("/etc/localtime");
     // The program's clock is the test's: a minute further on when the test says so. An
     // offset from the real clock, as libfaketime reads an instant through the local zone.
     QTemporaryDir clockDir;
@@ -404,10 +437,7 @@ void TestEndToEndView::followsReplacedSystemZone()
     env.insert("FAKETIME_NO_CACHE", "1");
     env.insert("FAKETIME_DONT_FAKE_MONOTONIC", "1");
     env.insert("SESSION_MANAGER", QString::fromLatin1(manager.address()));
-    program_ = x_.launch("unshare",
-                         {"--mount", "--propagation", "private", "sh", "-c",
-                          "mount --bind \"$0\" /etc/localtime && exec \"$1\"", from, ZELQ_PATH},
-                         env);
+    program_ = x_.launch("unshare", ownMounts + QStringList {ZELQ_PATH}, env);
     QVERIFY(program_->waitForStarted(5000));
     const auto window = x_.findWindow("Vintora", 20000, program_->processId());
     QVERIFY2(window, program_->readAllStandardError().constData());
@@ -423,8 +453,11 @@ void TestEndToEndView::followsReplacedSystemZone()
     QByteArray conf = settingsNow();
     QVERIFY2(conf.contains(before), conf.constData());
 
-    QVERIFY(x_.run("nsenter", {"-t", QString::number(program_->processId()), "-m", "mount",
-                               "--bind", to, "/etc/localtime"}));
+    // Into the program's namespace and its root: in a chroot, the namespace's own root would
+    // be the host's.
+    QVERIFY(x_.run("nsenter", {"-t", QString::number(program_->processId()), "-m", "-r", "-w",
+                               "mount", "--bind", to, "/etc/localtime"}));
+    QCOMPARE(readFile("/etc/localtime"), ownZone);
     QVERIFY(writeClockOffset(clock, 60));
     // The program's next minute has begun: within a few of its ticks it holds the new zone.
     QVERIFY2(waitFor([&] { return (conf = settingsNow()).contains(after); }, 20000),
@@ -474,6 +507,22 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner
                                               | QFileDevice::ReadOther | QFileDevice::ExeOther));
 
+    // The other user runs a copy of the program with its files beside it, since the build
+    // may lie below a folder that only its owner can enter (root's home).
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    const QString program = programDir.filePath("zelq");
+    const QStringList asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (root) {
+        QVERIFY(copyProgramFolder(programDir.path()));
+        if (QProcess::execute("setpriv", asNobody
+                                             + QStringList {"test", "-r", program, "-a", "-r",
+                                                            programDir.filePath("ZELQ.dat")})
+            != 0)
+            QSKIP(qPrintable("the user nobody cannot read the program's copy in "
+                             + programDir.path() + ": a folder above it is closed to others"));
+    }
+
     QProcessEnvironment env = x_.environment();
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -482,8 +531,7 @@ void TestEndToEndView::readOnlyFolderAtShutdown()
     env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("LC_ALL", "en_GB.UTF-8");
-    program_ = root ? x_.launch(
-                   "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ZELQ_PATH}, env)
+    program_ = root ? x_.launch("setpriv", asNobody + QStringList {program}, env)
                     : x_.launch(ZELQ_PATH, {}, env);
     QString why;
     const auto window = x_.waitForMainWindow(program_, "Vintora", Full, &why);

@@ -3,10 +3,11 @@
 # scratch root, its files where the desktop looks for them and valid, its program
 # answering on the command line and starting from the link on PATH with the catalogue
 # of its own folder, lintian-clean and hardened. Also a user install into a home's
-# ~/.local, and (reinstall) dpkg keeping an administrator's edits over a reinstall and
-# an upgrade, in a scratch root of its own.
+# ~/.local, (reinstall) dpkg keeping an administrator's edits over a reinstall and
+# an upgrade, in a scratch root of its own, and (reproducible) the same program and
+# package from a second build of the same sources.
 #
-#     check-package.sh CPACK BUILD_DIR SOURCE_DIR [contents|start|reinstall]
+#     check-package.sh CPACK BUILD_DIR SOURCE_DIR [contents|start|reinstall|reproducible]
 set -euo pipefail
 cpack=$1 build=$2 source=$3 part=${4:-contents}
 scratch=$(mktemp -d)
@@ -16,6 +17,11 @@ id=example.dorvik.Vintora
 
 # No display for the command line: it must not need one.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+
+if [ "$part" = reproducible ] && [ "${VINTORA_CHECKED_BUILD:-0}" = 1 ]; then
+  echo "a checked build (ASan, UBSan) is not the package's build: skipped"
+  exit 77
+fi
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack did not make the package"; }
@@ -31,8 +37,8 @@ if [ "$part" = start ]; then
   strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
   in_etc=(unshare --mount --propagation private sh -c
     'mount -t overlay overlay -o "lowerdir=$0/etc:/etc" /etc && exec "$@"' "$root")
-  "${in_etc[@]}" test -f /etc/zelq/ZELQ.dat 2>/dev/null ||
-    { echo "no mount namespace here (needs root): skipped"; exit 77; }
+  why=$("${in_etc[@]}" test -f /etc/zelq/ZELQ.dat 2>&1) ||
+    { echo "no mount namespace with the package's /etc here: ${why:-its /etc/zelq has no ZELQ.dat}: skipped"; exit 77; }
   mkdir -p "$scratch/home"
   : >"$scratch/trace"
   HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/config XDG_CONFIG_DIRS=/etc/xdg QT_QPA_PLATFORM=offscreen \
@@ -107,6 +113,63 @@ if [ "$part" = reinstall ]; then
   dpkg_root --purge vintora
   [ ! -e "$catalogue" ] || fail "purging kept the catalogue"
   echo "dpkg kept the edited catalogue over a reinstall, an upgrade and a removal"
+  exit 0
+fi
+
+if [ "$part" = reproducible ]; then
+  # The same sources built again in a copy whose files all have another time, later, and
+  # packaged again: the same program and the same package, byte for byte.
+  # The build folder's place among the sources is in the program's debug information;
+  # the compiler maps the sources' folder away (dpkg-buildflags' -ffile-prefix-map).
+  rel=$(realpath -m --relative-to="$(realpath "$source")" "$(realpath "$build")")
+  case $rel in
+    .. | ../* | /*)
+      echo "the build folder $build lies outside the sources, so its path is in the program: skipped"
+      exit 77
+      ;;
+  esac
+  cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  copy=$scratch/copy
+  mkdir -p "$copy"
+  if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$(realpath "$source")" ]; then
+    # What git has and would have, as the working tree holds it now; the repository
+    # itself, for the commit's time, through a link of git's own.
+    while IFS= read -r -d '' f; do
+      [ -e "$source/$f" ] || continue # deleted, not yet committed
+      mkdir -p "$copy/$(dirname "$f")"
+      cp -P "$source/$f" "$copy/$f"
+    done < <(git -C "$source" ls-files -z --cached --others --exclude-standard)
+    echo "gitdir: $(git -C "$source" rev-parse --absolute-git-dir)" >"$copy/.git"
+  else
+    # Sources outside git: all but the build folders.
+    for f in "$source"/* "$source"/.[!.]*; do
+      [ -e "$f" ] && [ ! -f "$f/CMakeCache.txt" ] && cp -R "$f" "$copy/"
+    done
+  fi
+  find "$copy" -path "$copy/.git" -prune -o -exec touch -h -d @1000000000 {} +
+  again=$copy/$rel
+  cmake -S "$copy" -B "$again" -G "$(cache CMAKE_GENERATOR)" -DBUILD_TESTING=OFF \
+    -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" \
+    -DCMAKE_CXX_FLAGS="$(cache CMAKE_CXX_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(cache CMAKE_EXE_LINKER_FLAGS)" \
+    -DVINTORA_DEBIAN_FLAGS="$(cache VINTORA_DEBIAN_FLAGS)" >"$scratch/again.log" 2>&1 &&
+    cmake --build "$again" -j "${VINTORA_BUILD_JOBS:-4}" >>"$scratch/again.log" 2>&1 &&
+    "$cpack" -G DEB --config "$again/CPackConfig.cmake" -B "$scratch/again" >>"$scratch/again.log" 2>&1 ||
+    { tail -n 40 "$scratch/again.log" >&2; fail "the copy of the sources did not build its package"; }
+  cmp "$build/bin/zelq" "$again/bin/zelq" || fail "the program built again from the same sources differs"
+  deb_again=$(ls "$scratch"/again/vintora_*.deb)
+  if ! cmp "$deb" "$deb_again"; then
+    dpkg-deb -x "$deb_again" "$scratch/root-again"
+    diff -r "$root" "$scratch/root-again" >&2 || true
+    diff <(ar tv "$deb"; dpkg-deb -c "$deb") <(ar tv "$deb_again"; dpkg-deb -c "$deb_again") >&2 || true
+    fail "the package made again from the same sources differs"
+  fi
+  # Its files' times are the sources' last commit's, not the build's.
+  epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null ||
+    sed -n 's/^set(CPACK_VINTORA_RELEASE_EPOCH "\([0-9]*\)")$/\1/p' "$build/CPackConfig.cmake")}
+  when=$(TZ=UTC date -d "@$epoch" '+%F %T')
+  other=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | grep -vF " $when ./") &&
+    fail "files of the package not dated $when: $other"
+  echo "the program and $(basename "$deb") built again from a copy of the sources are the same"
   exit 0
 fi
 
@@ -255,19 +318,30 @@ version=$("${no_display[@]}" "$root/usr/bin/zelq" --version) || fail "--version 
 grep -q '^zelq (Vintora) 1.0.0$' <<<"$version" || fail "--version said: $version"
 help=$("${no_display[@]}" "$root/usr/bin/zelq" --help) || fail "--help failed"
 grep -q "$root/usr/lib/zelq" <<<"$help" || fail "--help does not name the program's folder: $help"
+# The files an administrator edits are where the package keeps them.
+for name in ZELQ.dat ZELQ.zones; do
+  grep -qx " *a link to /etc/zelq/$name" <<<"$help" || fail "--help does not say $name is in /etc/zelq: $help"
+done
 [ "$(tail -1 <<<"$help")" = "Report bugs at: $bugs" ] || fail "--help does not end with where to report bugs: $help"
 
-# A user install into a home of its own, as the README tells.
+# A user install into a home of its own, as the README tells: the program stripped, and
+# nothing that only the Debian package has.
 home=$scratch/user
-cmake --install "$build" --prefix "$home/.local" >/dev/null
+cmake --install "$build" --prefix "$home/.local" --strip >/dev/null
 [ "$(readlink "$home/.local/bin/zelq")" = ../lib/zelq/zelq ] || fail "user install: no link"
+readelf -SW "$home/.local/lib/zelq/zelq" | grep -Eq ' \.(debug_info|symtab) ' &&
+  fail "user install: the program is not stripped"
+for debian_only in share/lintian share/doc/vintora/changelog.Debian.gz; do
+  [ ! -e "$home/.local/$debian_only" ] || fail "user install: the Debian package's $debian_only installed"
+done
+[ -f "$home/.local/share/doc/vintora/copyright" ] || fail "user install: no copyright"
 cmp -s "$source/resources/program/ZELQ.dat" "$home/.local/lib/zelq/ZELQ.dat" || fail "user install: no catalogue"
 "${no_display[@]}" "$home/.local/bin/zelq" --help | grep -q "$home/.local/lib/zelq" ||
   fail "user install: the program does not find its folder"
 # Installing again keeps a catalogue the user edited, and puts the shipped one beside it.
 printf 'My place,60,0\r\n' >>"$home/.local/lib/zelq/ZELQ.dat"
 cp "$home/.local/lib/zelq/ZELQ.dat" "$scratch/edited.dat"
-cmake --install "$build" --prefix "$home/.local" >/dev/null
+cmake --install "$build" --prefix "$home/.local" --strip >/dev/null
 cmp -s "$scratch/edited.dat" "$home/.local/lib/zelq/ZELQ.dat" ||
   fail "user install: installing again wrote over the edited catalogue"
 cmp -s "$source/resources/program/ZELQ.dat" "$home/.local/lib/zelq/ZELQ.dat.new" ||

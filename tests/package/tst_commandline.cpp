@@ -6,9 +6,13 @@
 #include "app/qtplatform.h"
 
 #include <QGuiApplication>
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
 
 using namespace vintora;
 
@@ -22,6 +26,8 @@ private slots:
     void noPlatform_data();
     void noPlatform();
     void names();
+    void helpNamesWhereFilesAre();
+    void localeOfTheSuites();
 };
 
 void TestCommandLine::program_data()
@@ -166,6 +172,42 @@ void TestCommandLine::names()
                           + QStringLiteral(".desktop")));
     QCOMPARE(QCoreApplication::applicationName(), QString("ZELQ"));
     QCOMPARE(QCoreApplication::organizationName(), QString("ZELQ"));
+}
+
+void TestCommandLine::helpNamesWhereFilesAre()
+{
+    // As the package lays them out: the catalogue and its tie file links into /etc, each
+    // named there; the help a file of the folder itself.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile help(folder.filePath("zelq.HLP"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.close();
+    QVERIFY(QFile::link("/etc/zelq/ZELQ.dat", folder.filePath("ZELQ.dat")));
+    QVERIFY(QFile::link("../kept/ZELQ.zones", folder.filePath("ZELQ.zones")));
+    const QString text = helpText(folder.path());
+    QVERIFY2(text.contains("Files, in the program's folder " + folder.path() + ":\n"),
+             qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression("\n  ZELQ.dat   [^\n]*\n +a link to "
+                                              "/etc/zelq/ZELQ.dat\n")),
+             qPrintable(text));
+    const QString kept = QDir::cleanPath(folder.path() + "/../kept/ZELQ.zones");
+    QVERIFY2(text.contains(QRegularExpression("\n  ZELQ.zones [^\n]*\n +a link to "
+                                              + QRegularExpression::escape(kept) + "\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression("\n  zelq.HLP   [^\n]*\n[^ ]")), qPrintable(text));
+    QCOMPARE(text.count("a link to"), 2);
+}
+
+void TestCommandLine::localeOfTheSuites()
+{
+    // The suites run in LC_ALL=en_GB.UTF-8, as the program's messages are written in the
+    // locale's encoding: the C library must know it (scripts/install-deps.sh test
+    // generates it), or it runs in "C" while Qt reads en_GB from the variable.
+    QCOMPARE(qgetenv("LC_ALL"), QByteArray("en_GB.UTF-8"));
+    QVERIFY2(QByteArray(std::setlocale(LC_ALL, nullptr)) == "en_GB.UTF-8",
+             "the C library has no locale en_GB.UTF-8: run scripts/install-deps.sh test");
+    QCOMPARE(QLocale::system().name(), QString("en_GB"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

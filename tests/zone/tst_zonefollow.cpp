@@ -30,6 +30,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -96,14 +98,17 @@ QString differences(Form1 &w, const Expected &e)
 }
 
 // A mount namespace of this process's own, so that /etc/localtime can be replaced for it
-// alone: as root, or as root of a user namespace where the system allows one.
-bool enterPrivateMounts()
+// alone: as root, or as root of a user namespace where the system allows one. Empty when
+// made, else why not.
+QString enterPrivateMounts()
 {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
     if (::unshare(CLONE_NEWNS) != 0) {
+        const int asUser = errno;
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return false;
+            return QString("unshare: %1, and in a user namespace: %2")
+                .arg(std::strerror(asUser), std::strerror(errno));
         const auto put = [](const char *path, const QByteArray &text) {
             QFile f(path);
             return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
@@ -111,12 +116,18 @@ bool enterPrivateMounts()
         put("/proc/self/setgroups", "deny");
         if (!put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
             || !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
-            return false;
+            return "the user namespace's uid or gid map cannot be written";
     }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        const int error = errno;
+        return QString("its mounts cannot be made private: %1%2")
+            .arg(std::strerror(error),
+                 error == EINVAL ? " (/ is no mount point, as in a chroot)" : "");
+    }
+    return {};
 }
 
-bool privateMounts = false;
+QString privateMountsWhyNot;
 
 } // namespace
 
@@ -262,8 +273,9 @@ void TestZoneFollow::manualModeStays()
 void TestZoneFollow::systemZoneReplaced()
 {
     // No TZ: the system's zone is /etc/localtime, pointed at the test's own zones in turn.
-    if (!privateMounts)
-        QSKIP("no mount namespace of its own can be made here, to replace /etc/localtime in");
+    if (!privateMountsWhyNot.isEmpty())
+        QSKIP(qPrintable("no mount namespace of its own, to replace /etc/localtime in: "
+                         + privateMountsWhyNot));
     qunsetenv("TZ");
     const auto pointLocaltimeAt = [this](const char *zone) {
         const QByteArray file = QFile::encodeName(ownZoneDir() + '/' + zone);
@@ -313,7 +325,7 @@ void TestZoneFollow::systemZoneReplaced()
 int main(int argc, char *argv[])
 {
     // Before any thread starts: a namespace is a whole process's.
-    privateMounts = enterPrivateMounts();
+    privateMountsWhyNot = enterPrivateMounts();
     if (ownClockFile("1798761600\n").isEmpty())
         return 1;
     QApplication app(argc, argv);
