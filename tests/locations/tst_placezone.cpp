@@ -198,6 +198,7 @@ private slots:
     void zoneNames_data();
     void zoneNames();
     void placesByName();
+    void tieLineReadsBack();
     void byteOrderMarks();
     void offsetRange();
     void offsetOutOfRangeShowsFileValues();
@@ -1008,6 +1009,26 @@ void TestPlaceZone::placesByName()
     QVERIFY2(hint(2).startsWith("Asia/Kuala_Lumpur (Auto DST for Locations is off): "),
              qPrintable(hint(2)));
     w.close();
+}
+
+void TestPlaceZone::tieLineReadsBack()
+{
+    // The line an untied place's hint gives ties that place when the user adds it as it
+    // stands: names as the data file reads them, some of which the tie file reads
+    // otherwise unless they are quoted.
+    const ParsedDataFile data = parseDataFile("Oslo,60,60\r\n"
+                                              "\"Washington, D.C.\",-300,60\r\n"
+                                              "\"  Camp  \",0,0\r\n"
+                                              "#2 Office,60,60\r\n"
+                                              "Say \"hi\",0,0\r\n");
+    QCOMPARE(data.table.LocCount + 1, 5);
+    for (int i = 0; i <= data.table.LocCount; ++i) {
+        const QString name = data.table.LocName[i];
+        const QString line = zoneTieLine(name, "Europe/Oslo");
+        const ParsedZoneTies t = parseZoneTies(line.toUtf8() + "\r\n", data.table);
+        QVERIFY2(t.zones.value(name) == "Europe/Oslo" && t.report.isClean(),
+                 qPrintable(QString("%1 read as no tie of [%2]").arg(line, name)));
+    }
 }
 
 void TestPlaceZone::byteOrderMarks()
