@@ -746,6 +746,9 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     s.changeAtUtc = s.validUntil;
     s.changeOffsetBefore = now.total;
     s.changeOffsetAfter = after.total;
+    // The change is named with or without its year by the place's year: a clock set back
+    // into the year before needs the state worked out again.
+    s.validFrom = std::max(s.validFrom, msOf(daysFromCivil(s.year, 1, 1) * DaySecs - now.total));
     // A change in the place's next year is named with its year until that year begins.
     if (yearOfInstant(*next + now.total) != s.year)
         s.validUntil = std::min(s.validUntil,

@@ -81,8 +81,9 @@ struct ZoneState {
     // change's year; the largest value when the zone knows no change.
     qint64 validUntil = std::numeric_limits<qint64>::max();
     int year = 0; // the place's calendar year at the instant
-    // Where the state began: an instant before it (the clock set back, or LocalToUtc
-    // changed) needs it worked out again too.
+    // Where the state began, or the place's New Year after that when a change is named:
+    // an instant before it (the clock set back, or LocalToUtc changed) needs it worked
+    // out again too.
     qint64 validFrom = std::numeric_limits<qint64>::min();
 
     // The next change within a year, for the cell's description.

@@ -552,7 +552,7 @@ void TestPlaceZone::ownZone()
     // The rows follow from OwnZone alone: (instant in UTC, time shown, box, the change the
     // tooltip names, which names its year when that is not the place's year). A row with a
     // later instant moves the running window's clock on to it: across the place's New
-    // Year the year goes from the description.
+    // Year the year goes from the description, and comes back with a clock set back.
     struct Row {
         const char *utc, *time;
         int box;
@@ -566,6 +566,8 @@ void TestPlaceZone::ownZone()
         {"2026-10-25T01:00:01Z", "03:00:01", 0, "summer time begins Sun 4 Apr 2027 03:00"},
         {"2026-12-31T21:59:59Z", "23:59:59", 0, "summer time begins Sun 4 Apr 2027 03:00",
          "2026-12-31T22:00:00Z", "summer time begins Sun 4 Apr 03:00"},
+        {"2027-01-01T00:00:00Z", "02:00:00", 0, "summer time begins Sun 4 Apr 03:00",
+         "2026-12-31T21:59:59Z", "summer time begins Sun 4 Apr 2027 03:00"},
         {"2027-04-04T00:59:59Z", "02:59:59", 0, "summer time begins Sun 4 Apr 03:00"},
         {"2027-04-04T01:00:01Z", "03:30:01", 1, "summer time ends Sun 26 Sep 03:30"},
         {"2027-09-26T01:00:01Z", "03:00:01", 0, "UTC+2:30 from Sat 1 Jan 2028 00:00"},
