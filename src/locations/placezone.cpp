@@ -735,8 +735,11 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     s.validUntil = msOf(*next);
 
     constexpr qint64 YearMs = 366LL * 24 * 3600 * 1000;
-    if (s.validUntil - utcMs > YearMs)
+    if (s.validUntil - utcMs > YearMs) {
+        // Not named yet: worked out again once the change is a year away.
+        s.validUntil -= YearMs;
         return s;
+    }
     const std::optional<qint64> afterNext = nextZoneChange(zone, *next);
     const Period afterAfter = afterNext ? zonePeriodAt(zone, *afterNext) : Period {};
     const Classified n = classify(after, &now, afterNext ? &afterAfter : nullptr);

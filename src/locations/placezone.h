@@ -78,7 +78,8 @@ struct ZoneState {
     bool summer = false;
     // When the state is to be worked out again (ms since 1970, UTC): the instant of the
     // next change, or the place's New Year before it when the description names the
-    // change's year; the largest value when the zone knows no change.
+    // change's year, or a year before a change further away, which it does not name yet;
+    // the largest value when the zone knows no change.
     qint64 validUntil = std::numeric_limits<qint64>::max();
     int year = 0; // the place's calendar year at the instant
     // Where the state began, or the place's New Year after that when a change is named:
