@@ -735,8 +735,11 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     s.validUntil = msOf(*next);
 
     constexpr qint64 YearMs = 366LL * 24 * 3600 * 1000;
-    if (s.validUntil - utcMs > YearMs)
+    if (s.validUntil - utcMs > YearMs) {
+        // Not named yet: worked out again once the change is a year away.
+        s.validUntil -= YearMs;
         return s;
+    }
     const std::optional<qint64> afterNext = nextZoneChange(zone, *next);
     const Period afterAfter = afterNext ? zonePeriodAt(zone, *afterNext) : Period {};
     const Classified n = classify(after, &now, afterNext ? &afterAfter : nullptr);
@@ -746,6 +749,9 @@ ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs)
     s.changeAtUtc = s.validUntil;
     s.changeOffsetBefore = now.total;
     s.changeOffsetAfter = after.total;
+    // The change is named with or without its year by the place's year: a clock set back
+    // into the year before needs the state worked out again.
+    s.validFrom = std::max(s.validFrom, msOf(daysFromCivil(s.year, 1, 1) * DaySecs - now.total));
     // A change in the place's next year is named with its year until that year begins.
     if (yearOfInstant(*next + now.total) != s.year)
         s.validUntil = std::min(s.validUntil,

@@ -78,11 +78,13 @@ struct ZoneState {
     bool summer = false;
     // When the state is to be worked out again (ms since 1970, UTC): the instant of the
     // next change, or the place's New Year before it when the description names the
-    // change's year; the largest value when the zone knows no change.
+    // change's year, or a year before a change further away, which it does not name yet;
+    // the largest value when the zone knows no change.
     qint64 validUntil = std::numeric_limits<qint64>::max();
     int year = 0; // the place's calendar year at the instant
-    // Where the state began: an instant before it (the clock set back, or LocalToUtc
-    // changed) needs it worked out again too.
+    // Where the state began, or the place's New Year after that when a change is named:
+    // an instant before it (the clock set back, or LocalToUtc changed) needs it worked
+    // out again too.
     qint64 validFrom = std::numeric_limits<qint64>::min();
 
     // The next change within a year, for the cell's description.

@@ -160,8 +160,10 @@ NameMatch matchZoneByName(const QString &name, const Variant &offset, qint64 utc
 
 QString zoneTieLine(const QString &name, const QByteArray &key)
 {
-    // The tie file trims a name that is not in quotes; the data file keeps its blanks.
+    // The tie file trims a name that is not in quotes, and takes a line that begins with
+    // "#" for a comment; the data file keeps both.
     const QString field = name.contains(QLatin1Char(',')) || name != name.trimmed()
+                                  || name.startsWith(QLatin1Char('#'))
                               ? QLatin1Char('"') + name + QLatin1Char('"')
                               : name;
     return field + QLatin1Char(',') + QString::fromLatin1(key);

@@ -163,13 +163,16 @@ QString zoneTime(const QTimeZone &zone, qint64 instant)
 }
 
 // The test's own zone: summer time of an hour in 2026, of half an hour at other dates in
-// 2027, none from 2028 on, when the standard offset moves from +2:00 to +2:30.
+// 2027, none from 2028 on, when the standard offset moves from +2:00 to +2:30. Beside it
+// a zone whose one change is years away.
 const char OwnZone[] = "Rule\tShf\t2026\tonly\t-\tMar\t29\t1:00u\t1:00\tD\n"
                        "Rule\tShf\t2026\tonly\t-\tOct\t25\t1:00u\t0\tS\n"
                        "Rule\tShf\t2027\tonly\t-\tApr\t4\t1:00u\t0:30\tD\n"
                        "Rule\tShf\t2027\tonly\t-\tSep\t26\t1:00u\t0\tS\n"
                        "Zone\tOwn/Shifting\t2:00\tShf\tA%sT\t2028 Jan 1 0:00\n"
-                       "\t\t\t2:30\t-\tXST\n";
+                       "\t\t\t2:30\t-\tXST\n"
+                       "Zone\tOwn/Later\t2:00\t-\tXST\t2030 Jun 1 0:00\n"
+                       "\t\t\t3:00\t-\tYST\n";
 
 // The same zone after an update of the database: five hours ahead, no summer time.
 const char OwnZoneUpdated[] = "Zone\tOwn/Shifting\t5:00\t-\tXST\n";
@@ -198,6 +201,7 @@ private slots:
     void zoneNames_data();
     void zoneNames();
     void placesByName();
+    void tieLineReadsBack();
     void byteOrderMarks();
     void offsetRange();
     void offsetOutOfRangeShowsFileValues();
@@ -551,12 +555,13 @@ void TestPlaceZone::ownZone()
     // The rows follow from OwnZone alone: (instant in UTC, time shown, box, the change the
     // tooltip names, which names its year when that is not the place's year). A row with a
     // later instant moves the running window's clock on to it: across the place's New
-    // Year the year goes from the description.
+    // Year the year goes from the description, and comes back with a clock set back.
     struct Row {
         const char *utc, *time;
         int box;
         const char *next;
         const char *laterUtc = nullptr, *laterNext = nullptr;
+        const char *zone = "Own/Shifting";
     };
     const Row rows[] = {
         {"2026-03-29T00:59:59Z", "02:59:59", 0, "summer time begins Sun 29 Mar 03:00"},
@@ -565,23 +570,28 @@ void TestPlaceZone::ownZone()
         {"2026-10-25T01:00:01Z", "03:00:01", 0, "summer time begins Sun 4 Apr 2027 03:00"},
         {"2026-12-31T21:59:59Z", "23:59:59", 0, "summer time begins Sun 4 Apr 2027 03:00",
          "2026-12-31T22:00:00Z", "summer time begins Sun 4 Apr 03:00"},
+        {"2027-01-01T00:00:00Z", "02:00:00", 0, "summer time begins Sun 4 Apr 03:00",
+         "2026-12-31T21:59:59Z", "summer time begins Sun 4 Apr 2027 03:00"},
         {"2027-04-04T00:59:59Z", "02:59:59", 0, "summer time begins Sun 4 Apr 03:00"},
         {"2027-04-04T01:00:01Z", "03:30:01", 1, "summer time ends Sun 26 Sep 03:30"},
         {"2027-09-26T01:00:01Z", "03:00:01", 0, "UTC+2:30 from Sat 1 Jan 2028 00:00"},
         {"2027-12-31T21:59:59Z", "23:59:59", 0, "UTC+2:30 from Sat 1 Jan 2028 00:00"},
         {"2027-12-31T22:00:01Z", "00:30:01", 0, "no change this year"},
+        // A change more than a year ahead is named once the year before it has come.
+        {"2028-03-01T00:00:00Z", "02:00:00", 0, "no change this year", "2029-07-01T00:00:00Z",
+         "UTC+3:00 from Sat 1 Jun 2030 00:00", "Own/Later"},
     };
 
     if (!insideOwnDatabase("ownZone"))
         return;
-    const QTimeZone own("Own/Shifting");
-    QVERIFY(own.isValid());
     for (const Row &r : rows) {
+        const QTimeZone own(r.zone);
+        QVERIFY(own.isValid());
         const qint64 instant = QDateTime::fromString(r.utc, Qt::ISODate).toSecsSinceEpoch();
         // The rows agree with Qt's own reading of the zone...
         QCOMPARE(zoneTime(own, instant), QString(r.time));
         QTemporaryDir dir;
-        QVERIFY(makeFolder(dir.path(), "Own/Shifting"));
+        QVERIFY(makeFolder(dir.path(), r.zone));
         QList<qint64> later;
         if (r.laterUtc)
             later << QDateTime::fromString(r.laterUtc, Qt::ISODate).toSecsSinceEpoch();
@@ -1008,6 +1018,26 @@ void TestPlaceZone::placesByName()
     QVERIFY2(hint(2).startsWith("Asia/Kuala_Lumpur (Auto DST for Locations is off): "),
              qPrintable(hint(2)));
     w.close();
+}
+
+void TestPlaceZone::tieLineReadsBack()
+{
+    // The line an untied place's hint gives ties that place when the user adds it as it
+    // stands: names as the data file reads them, some of which the tie file reads
+    // otherwise unless they are quoted.
+    const ParsedDataFile data = parseDataFile("Oslo,60,60\r\n"
+                                              "\"Washington, D.C.\",-300,60\r\n"
+                                              "\"  Camp  \",0,0\r\n"
+                                              "#2 Office,60,60\r\n"
+                                              "Say \"hi\",0,0\r\n");
+    QCOMPARE(data.table.LocCount + 1, 5);
+    for (int i = 0; i <= data.table.LocCount; ++i) {
+        const QString name = data.table.LocName[i];
+        const QString line = zoneTieLine(name, "Europe/Oslo");
+        const ParsedZoneTies t = parseZoneTies(line.toUtf8() + "\r\n", data.table);
+        QVERIFY2(t.zones.value(name) == "Europe/Oslo" && t.report.isClean(),
+                 qPrintable(QString("%1 read as no tie of [%2]").arg(line, name)));
+    }
 }
 
 void TestPlaceZone::byteOrderMarks()
