@@ -144,6 +144,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -162,6 +163,7 @@ private:
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr;
     QTimer Timer;
     bool iconAsked_ = false;
+    bool shownOnce_ = false;
 
     QMenu *mnuEdit = nullptr, *mnuview = nullptr, *mnuHelp = nullptr;
     QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuFileDST = nullptr,

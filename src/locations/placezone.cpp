@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vintora {
 namespace {
@@ -64,14 +67,21 @@ bool splitTie(QByteArrayView line, QByteArrayView &name, QByteArrayView &key)
 
 bool zoneExists(const QByteArray &key)
 {
-    if (!isZoneKeyShape(key))
+    // A zone of the database is a file of it in its own format, links and Etc zones
+    // alike; a POSIX rule such as "ABC5", which Qt would also take, is none. Only the
+    // file's first bytes are read: Qt's list of zones would read the database's zone table,
+    // and a zone made by Qt the whole file, while the window waits to show.
+    const QString path = zoneFilePath(key);
+    if (path.isEmpty())
         return false;
-    // The list of the database's zone table is cheap to ask. Links and Etc zones are not
-    // in it: they count when they are a file where Qt looks and Qt can read it, since Qt
-    // also takes a POSIX rule such as "ABC5" for a zone, which is no zone of the database.
-    if (QTimeZone::isTimeZoneIdAvailable(key))
-        return true;
-    return !zoneFilePath(key).isEmpty() && QTimeZone(key).isValid();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char magic[4] = {};
+    const bool tzif = ::read(fd, magic, sizeof magic) == sizeof magic
+                      && std::memcmp(magic, "TZif", sizeof magic) == 0;
+    ::close(fd);
+    return tzif;
 }
 
 QString onLines(const QList<int> &lines)
