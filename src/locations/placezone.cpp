@@ -26,6 +26,10 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// Where the zone files are looked for, as Qt looks for them.
+constexpr const char *ZoneFolders[] = {"/usr/share/zoneinfo/", "/usr/lib/zoneinfo/",
+                                       "/usr/share/lib/zoneinfo/"};
+
 bool isKeyChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'
@@ -71,17 +75,22 @@ bool zoneExists(const QByteArray &key)
     // alike; a POSIX rule such as "ABC5", which Qt would also take, is none. Only the
     // file's first bytes are read: Qt's list of zones would read the database's zone table,
     // and a zone made by Qt the whole file, while the window waits to show.
-    const QString path = zoneFilePath(key);
-    if (path.isEmpty())
+    // The folders zoneFilePath searches, in its order, and as it does, past a folder of
+    // that name.
+    if (!isZoneKeyShape(key))
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char magic[4] = {};
-    const bool tzif = ::read(fd, magic, sizeof magic) == sizeof magic
-                      && std::memcmp(magic, "TZif", sizeof magic) == 0;
-    ::close(fd);
-    return tzif;
+    for (const char *dir : ZoneFolders) {
+        const int fd = ::open((QByteArray(dir) + key).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char magic[4] = {};
+        const ssize_t n = ::read(fd, magic, sizeof magic);
+        ::close(fd);
+        if (n < 0)
+            continue; // a folder
+        return n == sizeof magic && std::memcmp(magic, "TZif", sizeof magic) == 0;
+    }
+    return false;
 }
 
 QString onLines(const QList<int> &lines)
@@ -650,8 +659,7 @@ QString zoneFilePath(const QByteArray &key)
     if (!isZoneKeyShape(key))
         return {};
     const QString name = QString::fromLatin1(key);
-    for (const char *dir :
-         {"/usr/share/zoneinfo/", "/usr/lib/zoneinfo/", "/usr/share/lib/zoneinfo/"}) {
+    for (const char *dir : ZoneFolders) {
         const QString path = QLatin1StringView(dir) + name;
         if (QFileInfo(path).isFile())
             return path;
