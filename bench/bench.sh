@@ -380,7 +380,7 @@ row() {
   return 0
 }
 avg_minute() { # the average tick over a minute: 59 plain ticks and one at a new minute
-  [ -s "$work/$1_second" ] || return 0
+  [ -s "$work/$1_second" ] && [ -s "$work/$1_minute" ] || return 0
   paste "$work/$1_second" "$work/$1_minute" | awk '{ printf "%.0f\n", (59 * $1 + $2) / 60 }' >"$work/$1_avg"
 }
 for who in "${whos[@]}"; do avg_minute "${who}_ir"; done
