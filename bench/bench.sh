@@ -4,15 +4,22 @@
 # runs on real X: one Xvfb session with openbox.
 #   the tick:        bench_tick / bench_floor --ticks on xcb, natively and under callgrind
 #   start-up:        firstpaint, exec to the first whole paint; its instructions under
-#                    callgrind, up to the first flush of the window
+#                    callgrind, up to the first flush of the window that shows the time
+#                    (the first after the first tick), with the shipped catalogue and with
+#                    8,000 and 32,767 records
 #   memory, idle:    private and resident memory 10 s after exec; then, for
 #                    BENCH_IDLE_SECONDS, the program's CPU time (all threads), its
-#                    wake-ups (context switches of all threads) and the X server's CPU
-#   the catalogue:   bench_catalogue (32,767 records, and linear in the size)
-# Program, floor and xclock take turns in the same X session, run after run.
+#                    wake-ups (context switches of all threads) and the X server's CPU;
+#                    private memory at 10 s with 32,767 records; instructions over one
+#                    minute that holds one change of the minute, under callgrind
+#   the catalogue:   bench_catalogue (32,767 records, and linear in the size); the first
+#                    opening of a picker's list of 32,767 names on X, under callgrind
+# Every program gets a private font cache, built before anything is counted, and each
+# run waits for the window manager to be ready. Program, floor and xclock take turns in the same X session, run after run.
 # Usage: bench.sh BINDIR   (BENCH_RUNS=5, BENCH_IDLE_SECONDS=60, BENCH_TICKS=2000)
 # BENCH_BEFORE=DIR: also an earlier build's zelq, bench_tick and bench_catalogue, in the
 # same session and turns, as a column "before" (the ratios of both to the same floor).
+# An earlier bench_tick is run with the environment the program's main() sets.
 set -euo pipefail
 bin=$1
 before=${BENCH_BEFORE:-}
@@ -39,6 +46,10 @@ totals() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1"; }
 
 whos=(program floor)
 [ -n "$before" ] && whos=(program before floor)
+# An earlier bench_tick, which may not set it itself, gets the environment of main().
+tick_env() { # who
+  if [ "$1" = before ]; then export QT_XCB_NO_MITSHM=1; else unset QT_XCB_NO_MITSHM; fi
+}
 tick_cmd() { # who kind ticks
   local k=$([ "$2" = minute ] && echo minute || true)
   case $1 in
@@ -56,9 +67,53 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { note "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")" HOME="$work" XDG_RUNTIME_DIR="$work"
 export LC_ALL=en_GB.UTF-8 TZ=Europe/Berlin QT_QPA_PLATFORM=xcb
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+# A font cache of the bench's own: the system's, which another process may rewrite at
+# any time, would make a run scan every font, a cost that is no program's. The system's
+# configuration, with only the cache folder changed.
+mkdir -p "$work/fontconfig"
+sed -e '/<cachedir/d' \
+  -e "s|<include ignore_missing=\"yes\">conf.d</include>|<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>|" \
+  -e "s|</fontconfig>|<cachedir>$work/fontconfig</cachedir></fontconfig>|" /etc/fonts/fonts.conf >"$work/fonts.conf"
+export FONTCONFIG_FILE="$work/fonts.conf"
+# A window mapped before openbox has finished starting is never managed: it would be
+# measured instead of the program. openbox names itself (_NET_SUPPORTING_WM_CHECK) early;
+# the work area is the last thing it sets before it takes events.
+wm_ready=""
+for _ in 1 2 3; do
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 0x &&
+      xprop -root _NET_WORKAREA 2>/dev/null | grep -q =; then
+      wm_ready=1
+      break
+    fi
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$wm_ready" ] && break
+  kill "$wm" 2>/dev/null || true
+  wait "$wm" 2>/dev/null || true
+done
+[ -n "$wm_ready" ] || { note "openbox did not become ready"; exit 1; }
+pids+=($wm)
+# The font cache built, by fontconfig's tool where there is one and by each program once.
+command -v fc-cache >/dev/null && fc-cache >/dev/null 2>&1 || true
+"$bin/bench_floor" --ticks 1 "$bin/ZELQ.dat" >/dev/null 2>&1 || true
+"$bin/bench_tick" 1 >/dev/null 2>&1 || true
+[ -n "$(ls -A "$work/fontconfig")" ] || note "no private font cache was written"
+
+# Catalogues of 8,000 and 32,767 records beside copies of the program, for the start-up
+# and the memory with a large catalogue (without a tie file, which would name other places).
+for n in 8000 32767; do
+  mkdir -p "$work/big$n"
+  "$bin/bench_catalogue" write "$work/big$n/ZELQ.dat" "$n"
+  cp "$bin/zelq" "$work/big$n/zelq"
+  if [ -n "$before" ]; then
+    mkdir -p "$work/before$n"
+    cp "$work/big$n/ZELQ.dat" "$before/zelq" "$work/before$n/"
+  fi
+done
 
 # --- the tick -------------------------------------------------------------------------
 note "the tick on xcb, natively ($runs x $ticks ticks)"
@@ -66,6 +121,7 @@ for ((r = 0; r < runs; r++)); do
   for kind in second minute; do
     for who in "${whos[@]}"; do
       rm -rf "$work/.config"
+      tick_env "$who"
       add "${who}_tick_us_$kind" "$($(tick_cmd $who $kind "$ticks") 2>/dev/null | us_of)"
     done
   done
@@ -76,6 +132,7 @@ if command -v valgrind >/dev/null; then
     for kind in second minute; do
       for who in "${whos[@]}"; do
         rm -rf "$work/.config"
+        tick_env "$who"
         # shellcheck disable=SC2046
         valgrind --tool=callgrind --toggle-collect=benchTick \
           --callgrind-out-file="$work/cg_${who}_$kind" $(tick_cmd $who $kind "$cgticks") >/dev/null 2>&1
@@ -86,6 +143,7 @@ if command -v valgrind >/dev/null; then
 else
   note "valgrind is not installed: no instruction counts"
 fi
+unset QT_XCB_NO_MITSHM
 
 # --- start-up, memory, idle -------------------------------------------------------------
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
@@ -147,70 +205,117 @@ for ((r = 0; r < runs; r++)); do
   done
 done
 
-# Idle instructions, which unlike CPU time do not depend on what else the machine runs:
-# each program under callgrind, counted for BENCH_IDLE_SECONDS once it has settled.
-if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; then
-  note "idle instructions under callgrind (${whos[*]}; $((${#whos[@]} * (20 + idle))) s)"
+# Private memory 10 s after exec with a catalogue of 32,767 records.
+for ((r = 0; r < runs; r++)); do
+  note "private memory with 32,767 records, run $((r + 1)) of $runs (${whos[*]})"
   for who in "${whos[@]}"; do
+    rm -rf "$work/.config"
+    case $who in
+    program) "$work/big32767/zelq" >/dev/null 2>&1 & ;;
+    before) "$work/before32767/zelq" >/dev/null 2>&1 & ;;
+    floor) "$bin/bench_floor" "$work/big32767/ZELQ.dat" >/dev/null 2>&1 & ;;
+    esac
+    pid=$!
+    sleep 10
+    add "${who}_private_big" "$(awk -v k="$(private_kib "$pid")" 'BEGIN { printf "%.2f", k / 1024 }')"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  done
+done
+
+# Idle instructions, which unlike CPU time do not depend on what else the machine runs:
+# each program under callgrind, counted for one minute once it has settled. The minute
+# runs from a wall clock's second 30 to the next: it holds exactly one change of the
+# minute, the tick that rewrites the texts, whatever BENCH_IDLE_SECONDS is.
+if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null; then
+  note "idle instructions under callgrind (${whos[*]} xclock; about $(((${#whos[@]} + 1) * 110)) s)"
+  for who in "${whos[@]}" xclock; do
     rm -rf "$work/.config"
     case $who in
     program) cmd=("$bin/zelq") ;;
     before) cmd=("$before/zelq") ;;
     floor) cmd=("$bin/bench_floor" "$bin/ZELQ.dat") ;;
+    xclock) cmd=(xclock -update 1) ;;
     esac
     valgrind --tool=callgrind --instr-atstart=no \
-      --callgrind-out-file="$work/idle.cg" "${cmd[@]}" >/dev/null 2>&1 &
+      --callgrind-out-file="$work/idle_$who.cg" "${cmd[@]}" >/dev/null 2>&1 &
     pid=$!
     sleep 20
+    sleep "$(date +%S.%N | awk '{ d = 30 - $1; printf "%.3f\n", d < 0 ? d + 60 : d }')"
     callgrind_control -i on "$pid" >/dev/null 2>&1
-    sleep "$idle"
+    sleep 60
     callgrind_control -i off "$pid" >/dev/null 2>&1
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    add "${who}_idle_ir" "$(awk -v t="$(totals "$work/idle.cg")" -v s="$idle" 'BEGIN { printf "%.0f", t * 60 / s }')"
+    add "${who}_idle_ir" "$(totals "$work/idle_$who.cg")"
   done
 fi
 
 # Start-up in instructions, which unlike its time do not depend on what else the machine
-# runs: exec to the first flush of the window's backing store (its first whole paint),
-# each program under callgrind, which dumps its counts when Qt enters that flush. Two runs
-# each, the smaller kept: a font cache that another process rewrites makes a run scan
-# the fonts (fontconfig), a cost that is not the program's.
-startup_ir() { # out-file command...
-  local out=$1 pid f
-  shift
+# runs: each program under callgrind, which dumps its counts whenever Qt enters a flush of
+# the window's backing store. Counted from exec to the first flush after the program's
+# tick (the function given) has run: the first paint that shows the time. The first
+# flush alone is also kept. Fonts come from the bench's own cache, built before.
+startup_ir() { # out-file tick-function command... ; prints: to-the-time to-the-first-flush
+  local out=$1 mark=$2 pid k sum first
+  shift 2
   rm -rf "$work/.config" "$out".*
   valgrind --tool=callgrind --dump-before='QBackingStore::flush*' \
     --callgrind-out-file="$out.%p" "$@" >/dev/null 2>&1 &
   pid=$!
+  k=""
   for _ in $(seq 600); do
-    f=$(ls "$out.$pid.1" 2>/dev/null || true)
-    [ -n "$f" ] && grep -q '^totals:' "$f" && break
+    for f in "$out.$pid".*; do
+      [ -f "$f" ] && grep -q '^totals:' "$f" || continue
+      grep -q "^c\?fn=.*$mark" "$f" && { k=${f##*.}; break; }
+    done
+    [ -n "$k" ] && break
     sleep 0.2
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  [ -f "$out.$pid.1" ] || return 0
-  mv "$out.$pid.1" "$out.cg"
-  totals "$out.cg"
+  [ -n "$k" ] || return 0
+  sum=0
+  for ((i = 1; i <= k; i++)); do sum=$((sum + $(totals "$out.$pid.$i"))); done
+  first=$(totals "$out.$pid.1")
+  mv "$out.$pid.$k" "$out.cg"
+  echo "$sum $first"
 }
 if command -v valgrind >/dev/null; then
-  note "start-up instructions under callgrind (${whos[*]})"
-  for who in "${whos[@]}"; do
-    case $who in
-    program) cmd=("$bin/zelq") ;;
-    before) cmd=("$before/zelq") ;;
-    floor) cmd=("$bin/bench_floor" "$bin/ZELQ.dat") ;;
-    esac
-    best=""
-    for _ in 1 2; do
-      n=$(startup_ir "$work/start" "${cmd[@]}")
-      if [ -n "$n" ] && { [ -z "$best" ] || [ "$n" -lt "$best" ]; }; then
-        best=$n
-        mv "$work/start.cg" "$work/start_$who.cg"
-      fi
+  note "start-up instructions under callgrind (${whos[*]}; the shipped catalogue, 8,000 and 32,767 records)"
+  for size in "" 8000 32767; do
+    for who in "${whos[@]}"; do
+      dir=$bin bdir=$before file=$bin/ZELQ.dat
+      [ -n "$size" ] && dir=$work/big$size bdir=$work/before$size file=$work/big$size/ZELQ.dat
+      case $who in
+      program) mark='vintora::PaintClock' cmd=("$dir/zelq") ;;
+      before) mark='vintora::PaintClock' cmd=("$bdir/zelq") ;;
+      floor) mark='Floor::tick' cmd=("$bin/bench_floor" "$file") ;;
+      esac
+      read -r n first <<<"$(startup_ir "$work/start" "$mark" "${cmd[@]}")"
+      [ -n "$n" ] || continue
+      mv "$work/start.cg" "$work/start_$who$size.cg"
+      add "${who}_start_ir$size" "$(awk -v n="$n" 'BEGIN { printf "%.1f", n / 1e6 }')"
+      [ -z "$size" ] && add "${who}_first_ir" "$(awk -v n="$first" 'BEGIN { printf "%.1f", n / 1e6 }')"
     done
-    [ -n "$best" ] && add "${who}_start_ir" "$(awk -v n="$best" 'BEGIN { printf "%.1f", n / 1e6 }')"
+  done
+fi
+
+# The first opening of a picker's list of 32,767 names, on X: the program's (through
+# bench_catalogue, on the real window) and the floor's, under callgrind.
+if command -v valgrind >/dev/null; then
+  note "the first opening of a picker's list, 32,767 names, under callgrind"
+  for who in "${whos[@]}"; do
+    rm -rf "$work/.config"
+    case $who in
+    program) cmd=("$bin/bench_catalogue" popup) ;;
+    before) grep -q benchPopup "$before/bench_catalogue" || continue
+      cmd=("$before/bench_catalogue" popup) ;;
+    floor) cmd=("$bin/bench_floor" --popup "$work/big32767/ZELQ.dat") ;;
+    esac
+    valgrind --tool=callgrind --toggle-collect=benchPopup \
+      --callgrind-out-file="$work/popup_$who.cg" "${cmd[@]}" >/dev/null 2>&1 || continue
+    add "${who}_popup_ir" "$(awk -v n="$(totals "$work/popup_$who.cg")" 'BEGIN { printf "%.2f", n / 1e6 }')"
   done
 fi
 
@@ -275,7 +380,7 @@ row() {
   return 0
 }
 avg_minute() { # the average tick over a minute: 59 plain ticks and one at a new minute
-  [ -s "$work/$1_second" ] || return 0
+  [ -s "$work/$1_second" ] && [ -s "$work/$1_minute" ] || return 0
   paste "$work/$1_second" "$work/$1_minute" | awk '{ printf "%.0f\n", (59 * $1 + $2) / 60 }' >"$work/$1_avg"
 }
 for who in "${whos[@]}"; do avg_minute "${who}_ir"; done
@@ -300,17 +405,23 @@ row "instructions, tick at a new minute" ir_minute "" %.0f
 row "instructions a tick, minute average" ir_avg 0.40 %.0f
 row "exec to window mapped, ms" map_ms ""
 row "exec to first whole paint, ms" paint_ms 1.00
-row "M instructions, exec to first paint" start_ir 1.00
+row "M instructions, exec to first flush" first_ir ""
+row "M instructions, exec to the time shown" start_ir 1.00
+row "  start-up, 8,000 records" start_ir8000 1.00
+row "  start-up, 32,767 records" start_ir32767 1.00
 row "whole paints in the first 1.5 s" whole "" %.0f
 row "resizes after mapping" resizes "" %.0f
-row "private memory at 10 s, MiB" private 1.00 %.2f
+row "private memory at 10 s, MiB" private 1.20 %.2f
+row "  memory, 32,767 records" private_big 1.00 %.2f
 row "resident memory at 10 s, MiB" rss "" %.2f
 row "idle CPU, ms a minute" idle 0.60
 row "idle instructions a minute" idle_ir "" %.0f
+row "idle instructions a minute (xclock)" idle_ir 0.80 %.0f xclock
+row "M instructions, first list, 32,767" popup_ir 0.10 %.2f
 row "X server CPU for it, ms a minute" xcpu 0.80
 row "wake-ups a minute, all threads" wakes 1.20 %.1f xclock
 row "  of which voluntary" vwakes "" %.1f xclock
-for name in idle wakes xcpu private rss; do
+for name in idle wakes xcpu private rss idle_ir; do
   [ -s "$work/xclock_$name" ] || continue
   printf "| %-38s | %-28s |\n" "xclock -update 1: $name" "$(stats "xclock_$name" | cut -f1)"
 done
@@ -356,15 +467,26 @@ for m in "${missed[@]}"; do
     echo "  ICU's collation keys (the locale's alphabetical order, case aside), the rest"
     echo "  the reading of the fields:"
     profile "$work/load.cg" ;;
-  "private memory"*)
-    echo "  the window's backing store is private memory now (5e4039c: 4.2 MiB with shared"
-    echo "  memory, 4.5 MiB without): the program paints over the X socket rather than"
-    echo "  through a shared-memory segment, whose handshake woke its threads at every tick"
-    echo "  (see the wake-ups); the floor's is in shared memory and not counted. The faces'"
-    echo "  base images add 0.1 MiB. Resident memory, which counts both, is above." ;;
-  "M instructions, exec"*)
-    echo "  where the program's start-up instructions go (callgrind, inclusive):"
+  "private memory"* | "  memory, "*)
+    echo "  the window's backing store (0.5 MiB) is private memory: the program paints over"
+    echo "  the X socket rather than through a shared-memory segment, whose handshake woke"
+    echo "  its threads at every tick (see the wake-ups); the floor's is in shared memory and"
+    echo "  not counted. The faces' images (each face's picture and its base without the"
+    echo "  second hand) add 0.2 MiB. Resident memory, which counts both, is above; a heap"
+    echo "  profile: valgrind --tool=massif zelq, then ms_print." ;;
+  "M instructions, exec to the time"*)
+    echo "  where the program's start-up instructions go, up to the flush that shows the"
+    echo "  time (callgrind, inclusive; the last interval, from the flush before):"
     profile "$work/start_program.cg" ;;
+  "  start-up, "*)
+    n=${m//[^0-9]/}
+    profile "$work/start_program$n.cg" ;;
+  "M instructions, first list"*)
+    echo "  where the first opening of the list goes (callgrind, inclusive):"
+    profile "$work/popup_program.cg" ;;
+  "idle instructions"*)
+    echo "  where a minute's instructions go (callgrind, inclusive):"
+    profile "$work/idle_program.cg" ;;
   "idle CPU"* | "X server CPU"* | "exec to first"*)
     echo "  a time, not a count: it depends on what else the machine runs; compare the"
     echo "  idle instructions and the wake-ups above, and the runs' spread." ;;

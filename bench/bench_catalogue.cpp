@@ -4,20 +4,25 @@
 // mostly one run of line ends, which must cost no more than its size.
 #include "clock/clocktable.h"
 #include "app/form1.h"
+#include "app/qtplatform.h"
 #include "form1access.h"
 #include "locations/datafile.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -42,12 +47,12 @@ double medianMs(const std::function<void()> &work)
     return ms[Runs / 2];
 }
 
-QByteArray catalogue()
+QByteArray catalogue(int records = MaxLocations)
 {
     // Names of realistic length, in no order, with a sprinkling of capitals.
     QByteArray b;
-    for (int i = 0; i < MaxLocations; ++i) {
-        const int n = (i * 7919) % MaxLocations;
+    for (int i = 0; i < records; ++i) {
+        const int n = (i * 7919) % records;
         b += (n % 3 ? "place " : "Place ") + QByteArray::number(n) + " on the coast,"
              + QByteArray::number(n % 1500 - 720) + "," + QByteArray::number(n % 2 * 60) + "\r\n";
     }
@@ -79,7 +84,36 @@ QByteArray hugeName(qsizetype size)
     return QByteArray(size, 'n') + ",60,0\r\n";
 }
 
+// Until the list's rows have painted, or 20 s.
+void waitForPaint(QWidget *rows)
+{
+    struct Painted : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            seen = seen || e->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    rows->installEventFilter(&painted);
+    QElapsedTimer t;
+    t.start();
+    while (!painted.seen && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The painted rows reach the screen at the flush that follows.
+    QCoreApplication::processEvents();
+    rows->removeEventFilter(&painted);
+}
+
 } // namespace
+
+// The first opening of a picker's list, up to its rows painted, for callgrind
+// (--toggle-collect=benchPopup).
+extern "C" __attribute__((noinline)) void benchPopup(QComboBox *picker)
+{
+    picker->showPopup();
+    waitForPaint(picker->view()->viewport());
+}
 
 // One load of the full file, for callgrind (--toggle-collect=benchLoad).
 extern "C" __attribute__((noinline)) void benchLoad(Form1 &w)
@@ -89,9 +123,20 @@ extern "C" __attribute__((noinline)) void benchLoad(Form1 &w)
 
 int main(int argc, char *argv[])
 {
+    // bench_catalogue write FILE N: a catalogue of N records like the one measured here.
+    if (argc == 4 && std::strcmp(argv[1], "write") == 0) {
+        const QByteArray b = catalogue(std::atoi(argv[3]));
+        QFile out(QString::fromLocal8Bit(argv[2]));
+        return out.open(QIODevice::WriteOnly) && out.write(b) == b.size() ? 0 : 1;
+    }
     QTemporaryDir config, folder;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
+    // Made as main() makes it, for the list's opening on X.
+    std::optional<QApplication> application;
+    {
+        const SocketPaints socketPaints;
+        application.emplace(argc, argv);
+    }
 
     const QByteArray bytes = catalogue();
     QFile f(folder.filePath("ZELQ.dat"));
@@ -108,6 +153,18 @@ int main(int argc, char *argv[])
         benchLoad(w);
         std::printf("load of %d records\n", int(w.Locations.LocCount) + 1);
         return 0;
+    }
+    // bench_catalogue popup: the first opening of a picker's list on a shown window.
+    if (argc > 1 && std::strcmp(argv[1], "popup") == 0) {
+        ClockTable clocks;
+        Form1 w(clocks, folder.path());
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return 1;
+        QCoreApplication::processEvents();
+        benchPopup(ui(w).Combo1[0]);
+        std::printf("first opening of a list of %d names\n", ui(w).Combo1[0]->count());
+        return ui(w).Combo1[0]->view()->isVisible() ? 0 : 1;
     }
 
     qsizetype sink = 0;

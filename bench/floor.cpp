@@ -8,6 +8,8 @@
 //
 // bench_floor [DATAFILE]                 shows the window and runs, like the program
 // bench_floor --ticks N [minute] [FILE]  times N ticks on a shown window and exits
+// bench_floor --popup FILE                opens the first picker's list once and exits
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,6 +215,8 @@ struct Floor : QMainWindow {
         timer.setTimerType(Qt::PreciseTimer);
         connect(&timer, &QTimer::timeout, this, &Floor::tick);
         timer.start(1000);
+        // The first paint shows the time, not empty faces until the first second.
+        tick();
     }
 
     void tick()
@@ -241,7 +245,34 @@ QDateTime tickTime(long n, bool newMinute)
 
 long tickNumber = 0;
 
+// Until the list's rows have painted, or 20 s.
+void waitForPaint(QWidget *rows)
+{
+    struct Painted : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            seen = seen || e->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    rows->installEventFilter(&painted);
+    QElapsedTimer t;
+    t.start();
+    while (!painted.seen && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    rows->removeEventFilter(&painted);
+}
+
 } // namespace
+
+// The first opening of a picker's list, up to its rows painted (--toggle-collect).
+extern "C" __attribute__((noinline)) void benchPopup(QComboBox *picker)
+{
+    picker->showPopup();
+    waitForPaint(picker->view()->viewport());
+}
 
 extern "C" __attribute__((noinline)) void benchTick(Floor &w)
 {
@@ -259,6 +290,19 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    // bench_floor --popup FILE: the first opening of the first picker's list, then exit.
+    if (args.value(0) == QLatin1String("--popup")) {
+        Floor w(args.value(1));
+        w.timer.stop();
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return 1;
+        QCoreApplication::processEvents();
+        auto *picker = w.findChild<QComboBox *>();
+        benchPopup(picker);
+        std::printf("floor: first opening of a list of %d names\n", picker->count());
+        return picker->view()->isVisible() ? 0 : 1;
+    }
     int ticks = 0;
     bool newMinute = false;
     if (!args.isEmpty() && args.first() == QLatin1String("--ticks")) {

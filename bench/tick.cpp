@@ -8,6 +8,7 @@
 // ticks is one tick. Run it on the platform to be measured (xcb under Xvfb: what the X
 // connection costs is part of the tick).
 #include "app/form1.h"
+#include "app/qtplatform.h"
 #include "clock/clocktable.h"
 #include "form1access.h"
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -52,7 +54,12 @@ __attribute__((noinline)) void warmUpTick(vintora::Form1 &w)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // Made as main() makes it: a tick paints as the program's does.
+    std::optional<QApplication> app;
+    {
+        const vintora::SocketPaints socketPaints;
+        app.emplace(argc, argv);
+    }
     const int ticks = argc > 1 ? std::atoi(argv[1]) : 2000;
     const bool newMinute = argc > 2 && std::strcmp(argv[2], "minute") == 0;
 

@@ -26,17 +26,11 @@ int main(int argc, char *argv[])
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 
-    // On X, a repaint through shared memory makes Qt wait for the server at the next one:
-    // a round trip each second that wakes both of Qt's threads when nothing else would.
-    // The few pixels a tick changes go as fast over the socket. A setting of the user's
-    // own stands; the programs this one starts (the editor) get the environment as it was.
-    const bool socketPaints = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
-    if (socketPaints)
-        qputenv("QT_XCB_NO_MITSHM", "1");
     std::optional<QApplication> app;
-    vintora::startWithPlatformCheck([&] { app.emplace(argc, argv); }, args);
-    if (socketPaints)
-        qunsetenv("QT_XCB_NO_MITSHM");
+    {
+        const vintora::SocketPaints socketPaints;
+        vintora::startWithPlatformCheck([&] { app.emplace(argc, argv); }, args);
+    }
     vintora::nameApplication();
 
     // A signal while the window starts (a warning box open, say) ends every event loop

@@ -406,6 +406,17 @@ void Form1::endSession()
     close();
 }
 
+void Form1::showEvent(QShowEvent *event)
+{
+    // The first tick comes as the window is first shown, so that its first paint shows
+    // the time rather than empty faces until the timer's first second.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        Timer_Timer();
+    }
+    QMainWindow::showEvent(event);
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     Form_Unload();

@@ -145,6 +145,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -165,6 +166,8 @@ private:
     // The client area has been painted once: the window is on the screen, in the frame
     // a window manager gave it.
     bool onScreen_ = false;
+    // Ticked once when first shown, so that the first paint shows the time.
+    bool shownOnce_ = false;
 
     QMenu *mnuEdit = nullptr, *mnuview = nullptr, *mnuHelp = nullptr;
     QAction *mnuFileEdit = nullptr, *mnuFileUpdate = nullptr, *mnuFileDST = nullptr,

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
 
@@ -44,6 +45,10 @@ void Form1::wireLocations()
         picker->setCompleter(nullptr);
         // Sizing to the contents would measure every name of a long list on first show.
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        // Rows of one font and no icon are all one height: the list's first opening then
+        // lays out only the rows it shows, not every name of the catalogue.
+        if (auto *list = qobject_cast<QListView *>(picker->view()))
+            list->setUniformItemSizes(true);
         // The load's warning names any name longer than this.
         picker->lineEdit()->setMaxLength(MaxNameLength);
         connect(picker, &QComboBox::editTextChanged, this, [this, k] { pickerTextChanged(k); });

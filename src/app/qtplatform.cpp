@@ -91,4 +91,16 @@ void nameApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral(VINTORA_DESKTOP_ID));
 }
 
+SocketPaints::SocketPaints() : set_(!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+{
+    if (set_)
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+SocketPaints::~SocketPaints()
+{
+    if (set_)
+        qunsetenv("QT_XCB_NO_MITSHM");
+}
+
 } // namespace vintora

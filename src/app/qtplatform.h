@@ -26,6 +26,23 @@ QString noPlatformMessage(const QProcessEnvironment &env, const QStringList &arg
 // the process with status 1. Otherwise the held messages are passed on as they came.
 void startWithPlatformCheck(const std::function<void()> &makeApplication, const QStringList &args);
 
+// While it lives, Qt's xcb platform is told to paint over the X socket, not through
+// shared memory: a repaint through shared memory makes Qt wait for the server at the
+// next one, a round trip each second that wakes both of Qt's threads when nothing else
+// would, and the few pixels a tick changes go as fast over the socket. Made around the
+// QApplication's construction, which reads the setting once; a setting of the user's own
+// stands, and the programs started later (the editor) get the environment as it was.
+class SocketPaints {
+public:
+    SocketPaints();
+    ~SocketPaints();
+    SocketPaints(const SocketPaints &) = delete;
+    SocketPaints &operator=(const SocketPaints &) = delete;
+
+private:
+    bool set_ = false;
+};
+
 // The application's names: its settings' folder and file, and the desktop entry's id,
 // by which a Wayland compositor ties the window to its menu entry and icon.
 void nameApplication();

@@ -115,13 +115,19 @@ void ClockFace::resizeEvent(QResizeEvent *)
     fitImage();
 }
 
+bool ClockFace::imageFits() const
+{
+    const qreal dpr = devicePixelRatioF();
+    return image_.size() == size() * dpr && image_.devicePixelRatio() == dpr;
+}
+
 bool ClockFace::fitImage()
 {
     // Widgets that are not shown yet get no resize event, so the drawing calls this too.
+    if (imageFits())
+        return false;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = size() * dpr;
-    if (image_.size() == pixels && image_.devicePixelRatio() == dpr)
-        return false;
     image_ = QImage(pixels, QImage::Format_RGB32);
     image_.setDevicePixelRatio(dpr);
     image_.fill(background_);
@@ -141,6 +147,7 @@ void ClockFace::Cls()
 void ClockFace::drawFace(const FaceSegments &segments)
 {
     ++drawings_;
+    timeDrawn_ = false;
     const bool refitted = fitImage();
     const Segment &hand = segments[SecondHandIndex];
     // All the segments are black, so the order they are drawn in changes no pixel: the
@@ -188,9 +195,24 @@ void ClockFace::drawTime(int hour, int minute, int second)
         minute_ = minute;
         timeWidth_ = widthTwips_;
     } else {
-        (*timeSegments_)[SecondHandIndex] = secondHandSegment(double(widthTwips_), second);
+        const Segment hand = secondHandSegment(double(widthTwips_), second);
+        (*timeSegments_)[SecondHandIndex] = hand;
+        // Within the minute of the face's last drawing only the second hand moves: it
+        // alone is drawn again, as drawFace would, without comparing the other segments.
+        if (timeDrawn_ && drawn_ && baseSegments_ && imageFits()) {
+            ++drawings_;
+            Segment &old = (*drawn_)[SecondHandIndex];
+            if (!sameSegment(hand, old)) {
+                restoreSegment(image_, base_, old);
+                drawSegment(image_, hand, qRgb(0, 0, 0));
+                update(segmentBounds(hand) | segmentBounds(old));
+                old = hand;
+            }
+            return;
+        }
     }
     drawFace(*timeSegments_);
+    timeDrawn_ = true;
 }
 
 bool ClockFace::sameSegment(const Segment &a, const Segment &b)

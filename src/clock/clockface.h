@@ -47,6 +47,8 @@ protected:
 private:
     // True when the image was made anew (first drawing, new size or pixel ratio).
     bool fitImage();
+    // Whether the image has the widget's size and pixel ratio.
+    bool imageFits() const;
     QRect segmentBounds(const Segment &s) const;
 
     QRgb background_;
@@ -60,6 +62,8 @@ private:
     // drawTime's segments and the hour, minute and width they were worked out for.
     std::optional<FaceSegments> timeSegments_;
     int hour_ = 0, minute_ = 0, timeWidth_ = 0;
+    // drawn_ is timeSegments_ but for the second hand: the face's last drawing was drawTime's.
+    bool timeDrawn_ = false;
     qint64 drawings_ = 0;
 };
 

@@ -1,11 +1,6 @@
 #include "locations/editorcommand.h"
 
-// Qt's "signals" keyword would rename a field of GIO's.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "locations/giolibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,40 +81,44 @@ EditorCommand commandOf(EditorSource source, const QStringList &words, const QSt
 
 // A desktop entry as an editor: one that runs in a terminal would need a terminal chosen
 // for it, and one whose program is not installed cannot run; both are passed over.
-std::optional<EditorCommand> commandOf(GAppInfo *app)
+std::optional<EditorCommand> commandOf(const GioLibrary &gio, GAppInfo *app)
 {
-    if (!G_IS_DESKTOP_APP_INFO(app))
+    if (!gio.isDesktopAppInfo(app))
         return std::nullopt;
-    GDesktopAppInfo *entry = G_DESKTOP_APP_INFO(app);
-    if (g_desktop_app_info_get_boolean(entry, "Terminal")
-        || g_desktop_app_info_get_is_hidden(entry))
+    GDesktopAppInfo *entry = asDesktopAppInfo(app);
+    if (gio.desktop_app_info_get_boolean(entry, "Terminal")
+        || gio.desktop_app_info_get_is_hidden(entry))
         return std::nullopt;
     const std::optional<QStringList> words = splitCommandLine(
-        QString::fromUtf8(g_app_info_get_commandline(app)));
+        QString::fromUtf8(gio.app_info_get_commandline(app)));
     if (!words || words->isEmpty())
         return std::nullopt;
     EditorCommand c;
     c.source = EditorSource::DesktopDefault;
     c.program = words->first();
     c.executable = findProgram(c.program);
-    c.desktopId = QString::fromUtf8(g_app_info_get_id(app));
-    c.desktopFile = QFile::decodeName(g_desktop_app_info_get_filename(entry));
+    c.desktopId = QString::fromUtf8(gio.app_info_get_id(app));
+    c.desktopFile = QFile::decodeName(gio.desktop_app_info_get_filename(entry));
     if (c.executable.isEmpty())
         return std::nullopt;
     return c;
 }
 
 // The desktop's default application for plain text; when it cannot serve, the others
-// that GIO lists for the type (the associations, then those that declare it).
+// that GIO lists for the type (the associations, then those that declare it). Without
+// GIO there is no desktop's choice to ask for.
 std::optional<EditorCommand> desktopTextEditor(const QStringList &)
 {
-    GList *apps = g_app_info_get_all_for_type("text/plain");
-    if (GAppInfo *preferred = g_app_info_get_default_for_type("text/plain", FALSE))
+    const GioLibrary *gio = gioLibrary();
+    if (!gio)
+        return std::nullopt;
+    GList *apps = gio->app_info_get_all_for_type("text/plain");
+    if (GAppInfo *preferred = gio->app_info_get_default_for_type("text/plain", FALSE))
         apps = g_list_prepend(apps, preferred);
     std::optional<EditorCommand> found;
     for (GList *a = apps; a && !found; a = a->next)
-        found = commandOf(G_APP_INFO(a->data));
-    g_list_free_full(apps, g_object_unref);
+        found = commandOf(*gio, static_cast<GAppInfo *>(a->data));
+    g_list_free_full(apps, gio->object_unref);
     return found;
 }
 

@@ -1,13 +1,7 @@
 #include "locations/editorlaunch.h"
 
-// Qt's "signals" keyword would rename a field of GIO's.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
-
 #include "core/settings.h"
+#include "locations/giolibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,19 +50,19 @@ bool isProgramFile(const QString &path)
 // The GIO application that starts the command. A desktop entry is itself; any other
 // command is an application of its own words, each quoted, with no field code for GIO to
 // expand (a % stands for itself).
-GAppInfo *applicationOf(const EditorCommand &c)
+GAppInfo *applicationOf(const GioLibrary &gio, const EditorCommand &c)
 {
     if (c.source == EditorSource::DesktopDefault)
-        return G_APP_INFO(
-            g_desktop_app_info_new_from_filename(QFile::encodeName(c.desktopFile).constData()));
+        return asAppInfo(
+            gio.desktop_app_info_new_from_filename(QFile::encodeName(c.desktopFile).constData()));
     QByteArray line;
     for (const QString &word : QStringList(c.program) + c.arguments) {
         gchar *quoted = g_shell_quote(QFile::encodeName(word).constData());
         line += QByteArray(quoted).replace('%', "%%") + ' ';
         g_free(quoted);
     }
-    return g_app_info_create_from_commandline(line.constData(), nullptr, G_APP_INFO_CREATE_NONE,
-                                              nullptr);
+    return gio.app_info_create_from_commandline(line.constData(), nullptr, G_APP_INFO_CREATE_NONE,
+                                                nullptr);
 }
 
 // After the watch the editor is still the program's child: it is reaped whenever it ends,
@@ -197,7 +191,10 @@ void EditorLaunch::start(const QString &editorSetting, const QStringList &files,
         outcome.code = ENOEXEC;
         return finish(outcome);
     }
-    GAppInfo *app = applicationOf(choice.command);
+    const GioLibrary *gio = gioLibrary(&outcome.reason);
+    if (!gio)
+        return finish(outcome);
+    GAppInfo *app = applicationOf(*gio, choice.command);
     if (!app) {
         outcome.code = ENOENT;
         return finish(outcome);
@@ -210,15 +207,15 @@ void EditorLaunch::start(const QString &editorSetting, const QStringList &files,
     // An entry that takes one file (%f) is started once for each, the data file first.
     std::vector<GPid> pids;
     GError *error = nullptr;
-    const bool started = g_desktop_app_info_launch_uris_as_manager(
-        G_DESKTOP_APP_INFO(app), uris, nullptr,
+    const bool started = gio->desktop_app_info_launch_uris_as_manager(
+        asDesktopAppInfo(app), uris, nullptr,
         GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), startClean, nullptr,
         [](GDesktopAppInfo *, GPid child, gpointer to) {
             static_cast<std::vector<GPid> *>(to)->push_back(child);
         },
         &pids, &error);
     g_list_free_full(uris, g_free);
-    g_object_unref(app);
+    gio->object_unref(app);
     if (!started) {
         outcome.reason = QString::fromUtf8(error->message);
         g_error_free(error);

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vintora {
 namespace {
@@ -22,6 +25,10 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
+
+// Where the zone files are looked for, as Qt looks for them.
+constexpr const char *ZoneFolders[] = {"/usr/share/zoneinfo/", "/usr/lib/zoneinfo/",
+                                       "/usr/share/lib/zoneinfo/"};
 
 bool isKeyChar(char c)
 {
@@ -64,14 +71,26 @@ bool splitTie(QByteArrayView line, QByteArrayView &name, QByteArrayView &key)
 
 bool zoneExists(const QByteArray &key)
 {
+    // A zone of the database is a file of it in its own format, links and Etc zones
+    // alike; a POSIX rule such as "ABC5", which Qt would also take, is none. Only the
+    // file's first bytes are read: Qt's list of zones would read the database's zone table,
+    // and a zone made by Qt the whole file, while the window waits to show.
+    // The folders zoneFilePath searches, in its order, and as it does, past a folder of
+    // that name.
     if (!isZoneKeyShape(key))
         return false;
-    // The list of the database's zone table is cheap to ask. Links and Etc zones are not
-    // in it: they count when they are a file where Qt looks and Qt can read it, since Qt
-    // also takes a POSIX rule such as "ABC5" for a zone, which is no zone of the database.
-    if (QTimeZone::isTimeZoneIdAvailable(key))
-        return true;
-    return !zoneFilePath(key).isEmpty() && QTimeZone(key).isValid();
+    for (const char *dir : ZoneFolders) {
+        const int fd = ::open((QByteArray(dir) + key).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char magic[4] = {};
+        const ssize_t n = ::read(fd, magic, sizeof magic);
+        ::close(fd);
+        if (n < 0)
+            continue; // a folder
+        return n == sizeof magic && std::memcmp(magic, "TZif", sizeof magic) == 0;
+    }
+    return false;
 }
 
 QString onLines(const QList<int> &lines)
@@ -645,8 +664,7 @@ QString zoneFilePath(const QByteArray &key)
     if (!isZoneKeyShape(key))
         return {};
     const QString name = QString::fromLatin1(key);
-    for (const char *dir :
-         {"/usr/share/zoneinfo/", "/usr/lib/zoneinfo/", "/usr/share/lib/zoneinfo/"}) {
+    for (const char *dir : ZoneFolders) {
         const QString path = QLatin1StringView(dir) + name;
         if (QFileInfo(path).isFile())
             return path;

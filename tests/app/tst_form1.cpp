@@ -146,6 +146,7 @@ private slots:
     void faceRedrawIsWhole();
     void newMinuteRepaintsTextsInside();
     void iconAfterFirstPaint();
+    void firstPaintShowsTheTime();
     void waysOut_data();
     void waysOut();
 
@@ -500,6 +501,38 @@ void TestForm1::waysOut()
 }
 
 QTEST_MAIN(TestForm1)
+void TestForm1::firstPaintShowsTheTime()
+{
+    // The window's first paint shows the five clocks, not empty faces until the timer's
+    // first second.
+    ClockTable clocks;
+    Form1 w(clocks, dir_.path());
+    struct FirstPaint : QObject {
+        Form1 *window = nullptr;
+        int paints = 0;
+        QStringList shown; // each cell's face drawn and its text, at the first paint
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && paints++ == 0)
+                for (int i = 0; i < CellCount; ++i)
+                    shown << QStringLiteral("%1 %2")
+                                 .arg(ui(*window).HomeTime[i]->drawings() > 0)
+                                 .arg(ui(*window).HomeDigitalTime[i]->text());
+            return false;
+        }
+    } spy;
+    spy.window = &w;
+    w.centralWidget()->installEventFilter(&spy);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(spy.paints > 0);
+    w.centralWidget()->removeEventFilter(&spy);
+    QCOMPARE(spy.shown.size(), CellCount);
+    for (int i = 0; i < CellCount; ++i)
+        QVERIFY2(spy.shown[i].startsWith(u'1') && spy.shown[i].size() > 2,
+                 qPrintable(spy.shown[i]));
+}
+
 void TestForm1::iconAfterFirstPaint()
 {
     // The window's icon is looked up once the window has painted, not before its first

@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QTest>
 
+#include <utility>
+
 using namespace vintora;
 
 namespace {
@@ -41,30 +43,47 @@ void TestFaceUpdate::repaintCoversEveryChange_data()
 {
     QTest::addColumn<QTime>("before");
     QTest::addColumn<QTime>("after");
-    QTest::addRow("a second") << QTime(12, 0, 0) << QTime(12, 0, 1);
-    QTest::addRow("second hand across 12") << QTime(7, 44, 59) << QTime(7, 45, 0);
-    QTest::addRow("minute hand moves") << QTime(10, 20, 59) << QTime(10, 21, 0);
-    QTest::addRow("midnight, every hand") << QTime(23, 59, 59) << QTime(0, 0, 0);
-    QTest::addRow("a jump of the clock") << QTime(3, 10, 20) << QTime(15, 40, 50);
-    QTest::addRow("the same time") << QTime(9, 30, 15) << QTime(9, 30, 15);
+    // Drawn from segments, or from the time as the tick draws it (which, within a
+    // minute, draws the second hand alone).
+    QTest::addColumn<bool>("byTime");
+    const std::pair<const char *, std::pair<QTime, QTime>> cases[] = {
+        {"a second", {QTime(12, 0, 0), QTime(12, 0, 1)}},
+        {"second hand across 12", {QTime(7, 44, 59), QTime(7, 45, 0)}},
+        {"minute hand moves", {QTime(10, 20, 59), QTime(10, 21, 0)}},
+        {"midnight, every hand", {QTime(23, 59, 59), QTime(0, 0, 0)}},
+        {"a jump of the clock", {QTime(3, 10, 20), QTime(15, 40, 50)}},
+        {"the same time", {QTime(9, 30, 15), QTime(9, 30, 15)}},
+        {"ten seconds on", {QTime(9, 30, 15), QTime(9, 30, 25)}},
+    };
+    for (const bool byTime : {false, true})
+        for (const auto &[name, times] : cases)
+            QTest::addRow("%s%s", name, byTime ? ", by time" : "")
+                << times.first << times.second << byTime;
 }
 
 void TestFaceUpdate::repaintCoversEveryChange()
 {
     QFETCH(QTime, before);
     QFETCH(QTime, after);
+    QFETCH(bool, byTime);
     ClockFace face(qRgb(192, 255, 255));
+    const auto draw = [&face, byTime](QTime t) {
+        if (byTime)
+            face.drawTime(t.hour(), t.minute(), t.second());
+        else
+            face.drawFace(faceSegments(1095, t.hour(), t.minute(), t.second()));
+    };
     face.setGeometryTwips(0, 0, 1095, 1095);
     face.show();
     QVERIFY(QTest::qWaitForWindowExposed(&face));
 
-    face.drawFace(faceSegments(1095, before.hour(), before.minute(), before.second()));
+    draw(before);
     QCoreApplication::processEvents();
     const QImage old = face.image().copy();
 
     PaintRegions paints;
     face.installEventFilter(&paints);
-    face.drawFace(faceSegments(1095, after.hour(), after.minute(), after.second()));
+    draw(after);
     QCoreApplication::processEvents();
     face.removeEventFilter(&paints);
 
@@ -77,6 +96,11 @@ void TestFaceUpdate::repaintCoversEveryChange()
                 missed += !paints.painted.contains(QPoint(x, y));
             }
     QCOMPARE(missed, 0);
+    // Whichever way it was drawn, the face shows that time's drawing.
+    ClockFace expected(qRgb(192, 255, 255));
+    expected.setGeometryTwips(0, 0, 1095, 1095);
+    expected.drawFace(faceSegments(1095, after.hour(), after.minute(), after.second()));
+    QCOMPARE(now, expected.image());
     if (before == after) {
         QCOMPARE(changed, 0);
         QCOMPARE(paints.events, 0);

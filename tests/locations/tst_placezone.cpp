@@ -186,6 +186,7 @@ private slots:
     void zoneKeyShape_data();
     void zoneKeyShape();
     void tieFile();
+    void tieKeysThatAreNoZone();
     void sameAsQt();
     void posixRule_data();
     void posixRule();
@@ -228,6 +229,17 @@ void TestPlaceZone::zoneKeyShape()
     QFETCH(QByteArray, key);
     QFETCH(bool, shaped);
     QCOMPARE(isZoneKeyShape(key), shaped);
+}
+
+void TestPlaceZone::tieKeysThatAreNoZone()
+{
+    // Files and folders of the database that are not zones are no zone to tie to.
+    const ParsedZoneTies t = parseZoneTies("Folder,Europe\n"
+                                           "Table,zone1970.tab\n"
+                                           "Zone,Europe/Berlin\n",
+                                           places({"Folder", "Table", "Zone"}));
+    QCOMPARE(t.report.unknownZoneLines, (QList<int> {1, 2}));
+    QCOMPARE(t.zones.keys(), QStringList {"Zone"});
 }
 
 void TestPlaceZone::tieFile()

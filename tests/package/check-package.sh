@@ -212,6 +212,13 @@ if not commands or bad:
 PY
 fi
 
+# GIO is loaded when Edit Data File first chooses an editor, not at exec: no start pays
+# for linking it. The package still depends on it, through GLib's package that holds both.
+readelf -dW "$program" | grep -E '\(NEEDED\).*\[lib(gio|gobject)-2\.0' &&
+  fail "the program is linked with GIO at exec"
+dpkg-deb -f "$deb" Depends | grep -q 'libglib2\.0-0' ||
+  fail "the package does not depend on libglib2.0-0, whose libgio the program loads"
+
 # The program in its own folder with everything it reads beside it, the command a link.
 # The files an administrator edits are dpkg's conffiles in /etc/zelq, linked from there.
 [ -x "$root/usr/lib/zelq/zelq" ] || fail "no program in /usr/lib/zelq"
