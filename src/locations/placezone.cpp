@@ -80,7 +80,9 @@ bool zoneExists(const QByteArray &key)
     if (!isZoneKeyShape(key))
         return false;
     for (const char *dir : ZoneFolders) {
-        const int fd = ::open((QByteArray(dir) + key).constData(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking: a FIFO of that name opens at once and reads as no zone.
+        const int fd = ::open((QByteArray(dir) + key).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
         char magic[4] = {};

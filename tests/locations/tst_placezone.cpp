@@ -18,6 +18,7 @@
 #include "form1access.h"
 #include "programfolder.h"
 #include "testfiles.h"
+#include "watch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -187,6 +188,7 @@ private slots:
     void zoneKeyShape();
     void tieFile();
     void tieKeysThatAreNoZone();
+    void tieKeyThatIsAPipe();
     void sameAsQt();
     void posixRule_data();
     void posixRule();
@@ -239,6 +241,21 @@ void TestPlaceZone::tieKeysThatAreNoZone()
                                            "Zone,Europe/Berlin\n",
                                            places({"Folder", "Table", "Zone"}));
     QCOMPARE(t.report.unknownZoneLines, (QList<int> {1, 2}));
+    QCOMPARE(t.zones.keys(), QStringList {"Zone"});
+}
+
+void TestPlaceZone::tieKeyThatIsAPipe()
+{
+    // A key whose name in the database is a FIFO is no zone, and looking at it does not
+    // wait for a writer that never comes.
+    if (!insideOwnDatabase("tieKeyThatIsAPipe"))
+        return;
+    QCOMPARE(::mkfifo("/usr/share/zoneinfo/Own/Pipe", 0644), 0);
+    HangGuard guard("the tie to a FIFO of the database");
+    const ParsedZoneTies t = parseZoneTies("Pipe,Own/Pipe\nZone,Own/Shifting\n",
+                                           places({"Pipe", "Zone"}));
+    guard.release();
+    QCOMPARE(t.report.unknownZoneLines, QList<int> {1});
     QCOMPARE(t.zones.keys(), QStringList {"Zone"});
 }
 
