@@ -337,11 +337,16 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     v.set(keys::Large, SingleView);
     v.set(keys::OnTop, mnuViewOnTop->isChecked());
     // The outer top-left corner, frame included, as start-up puts it back.
-    const QPoint corner = frameGeometry().topLeft();
-    v.set(keys::Top, std::int32_t(pixelsToTwips(corner.y())));
-    v.set(keys::Left, std::int32_t(pixelsToTwips(corner.x())));
+    const QPoint corner = outerSize_->outerCornerTwips();
+    v.set(keys::Top, std::int32_t(storedEdge(corner.y())));
+    v.set(keys::Left, std::int32_t(storedEdge(corner.x())));
     v.set(keys::AutoDstLocations, AutoDstLocations);
-    return startSettingTexts(v);
+    QList<std::pair<QString, QString>> texts = startSettingTexts(v);
+    // A platform that does not say where the window is (Wayland) would store a made-up
+    // place: the file keeps the one it held.
+    if (!FixedOuterSize::platformKnowsPlace())
+        texts.removeIf([](const auto &kv) { return kv.first == keys::Top || kv.first == keys::Left; });
+    return texts;
 }
 
 void Form1::Form_Unload()
@@ -539,7 +544,9 @@ void Form1::keepTimerInPhase(bool restart)
 
 void Form1::setOuterSizeTwips(int width, int height)
 {
-    outerSize_->setOuterSize(twipsSize(width, height));
+    outerSize_->setOuterSize(twipsSize(width, height),
+                             twipsSize(width - 2 * FrameSideTwips,
+                                       height - FrameTopTwips - FrameSideTwips));
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
