@@ -155,10 +155,9 @@ bool FixedOuterSize::learnFrame()
     if (window_->isVisible())
         return false;
     const auto frame = requestFrameExtents(window_);
-    if (frame) {
-        extentsAtom_ = internAtom(x11Connection(), "_NET_FRAME_EXTENTS");
+    frameLearned_ = frame.has_value();
+    if (frame)
         applyFrame(*frame);
-    }
     // Last, since a change of size afterwards would count the place from the client
     // area again.
     if (corner_)
@@ -169,12 +168,16 @@ bool FixedOuterSize::learnFrame()
 void FixedOuterSize::moveOuter(QPoint corner)
 {
     corner_ = corner;
-    // Once the native window exists, move() counts from the frame Qt knows, which may
-    // still be none; the client area is placed inside the frame learned instead.
-    if (extentsAtom_ != 0 && applied_.left() >= 0 && !window_->isVisible())
-        window_->setGeometry(QRect(corner + frameOffset(applied_), window_->size()));
-    else
+    if (!window_->internalWinId() || window_->isVisible()) {
         window_->move(corner);
+        return;
+    }
+    // Once the native window exists, move() counts from the frame Qt knows, which may
+    // still be none, or one a window manager still starting gave after learnFrame()
+    // stopped waiting: the client area is placed inside the frame learned, or at the
+    // corner itself when none was.
+    const QPoint offset = frameLearned_ ? frameOffset(applied_) : QPoint();
+    window_->setGeometry(QRect(corner + offset, window_->size()));
 }
 
 QPoint FixedOuterSize::frameOffset(QMargins frame) const
@@ -233,17 +236,32 @@ bool FixedOuterSize::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Show:
         watchMapping();
+        // Shown with no frame known: a window manager that takes the window over later
+        // may place it by its own rules, as one still starting does.
+        placeWhenFramed_ = !frameLearned_ && corner_.has_value();
         [[fallthrough]];
     case QEvent::Move:
     case QEvent::Expose:
     case QEvent::WindowStateChange:
         if (outer_.isValid() && window_->windowHandle() && currentFrame() != applied_)
             apply();
+        if (placeWhenFramed_ && !applied_.isNull() && window_->isVisible())
+            placeOnceFramed();
         break;
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FixedOuterSize::placeOnceFramed()
+{
+    // Once, before anyone could have moved the window: the place the program gave it,
+    // where the window manager that now frames it put it elsewhere.
+    placeWhenFramed_ = false;
+    const QPoint offset = frameOffset(applied_);
+    if (window_->geometry().topLeft() - offset != *corner_)
+        window_->setGeometry(QRect(*corner_ + offset, window_->size()));
 }
 
 bool FixedOuterSize::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

@@ -63,13 +63,18 @@ private:
     QPoint frameOffset(QMargins frame) const;
     // A window asked to show that nobody mapped: see keepMapped().
     void watchMapping();
+    void placeOnceFramed();
     void keepMapped();
 
     QWidget *window_;
     QSize outer_, least_;
     QMargins applied_ {-1, -1, -1, -1};
-    // _NET_FRAME_EXTENTS, once the window manager has answered learnFrame().
+    // _NET_FRAME_EXTENTS, once asked for.
     mutable quint32 extentsAtom_ = 0;
+    // Whether the window manager answered learnFrame().
+    bool frameLearned_ = false;
+    // Shown before any frame was known: placed again once, when one is.
+    bool placeWhenFramed_ = false;
     // The outer corner last asked for, which learnFrame() puts the frame at.
     std::optional<QPoint> corner_;
     QTimer *mapWatch_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,8 +283,8 @@ void TestEndToEndPlace::startedBesideWindowManager_data()
 void TestEndToEndPlace::startedBesideWindowManager()
 {
     // On a display of its own that has no window manager yet: the window shows, framed,
-    // at its place (the frame's corner where the program asked, or the client there when
-    // the window manager took over a window already shown), and the place is stored.
+    // with its frame's corner where the program asked, whether the window manager took
+    // the window on when it mapped or over once it had been shown, and the place is stored.
     QFETCH(int, delayMs);
     XSession x(WindowManager::None);
     QString error;
@@ -299,6 +300,7 @@ void TestEndToEndPlace::startedBesideWindowManager()
     QVERIFY2(x.startWindowManager(wm_, &error, false, false), qPrintable(error));
     std::optional<quint32> window;
     std::optional<Seen> now;
+    const QPoint place(200, 100);
     const bool shown = waitFor(
         [&] {
             if (!window)
@@ -307,26 +309,17 @@ void TestEndToEndPlace::startedBesideWindowManager()
                 return false;
             now = seen(x, *window);
             const auto frame = x.frameOf(*window);
-            return now && !now->frame.isNull() && frame && *frame != *window;
+            return now && !now->frame.isNull() && frame && *frame != *window
+                   && now->outer().topLeft() == place;
         },
         20000);
-    QVERIFY2(shown, qPrintable(QString("the window did not show framed: %1\n%2")
+    QVERIFY2(shown, qPrintable(QString("the window did not show framed at 200, 100: %1\n%2")
                                    .arg(describe(now),
                                         x.run("xwininfo", {"-root", "-tree"}).value_or(""))));
-    const QPoint place(200, 100);
-    QVERIFY2(now->outer().topLeft() == place || now->client.topLeft() == place,
-             qPrintable(describe(now)));
-    // A frame learned later moves nothing the user sees: the window stays where it shows.
-    const Seen shownAt = *now;
-    QCOMPARE(x.geometry(*window)->topLeft(), shownAt.client.topLeft());
+    // Nothing moved it since: the place stored at the end is the one it showed at.
     const QByteArray conf = end(x);
-    QVERIFY2(keyLine(conf, "Top").startsWith("Top=") && keyLine(conf, "Left").startsWith("Left="),
-             conf.constData());
-    // What is stored is where the window was at the end, its frame included.
-    QCOMPARE(keyLine(conf, "Left"),
-             "Left=" + QByteArray::number(shownAt.outer().x() == 0 ? 1 : shownAt.outer().x() * 15));
-    QCOMPARE(keyLine(conf, "Top"),
-             "Top=" + QByteArray::number(shownAt.outer().y() == 0 ? 1 : shownAt.outer().y() * 15));
+    QCOMPARE(keyLine(conf, "Top"), QByteArray("Top=1500"));
+    QCOMPARE(keyLine(conf, "Left"), QByteArray("Left=3000"));
 }
 
 void TestEndToEndPlace::windowManagerReplaced()
