@@ -345,7 +345,8 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     // A platform that does not say where the window is (Wayland) would store a made-up
     // place: the file keeps the one it held.
     if (!FixedOuterSize::platformKnowsPlace())
-        texts.removeIf([](const auto &kv) { return kv.first == keys::Top || kv.first == keys::Left; });
+        texts.removeIf(
+            [](const auto &kv) { return kv.first == keys::Top || kv.first == keys::Left; });
     return texts;
 }
 
@@ -544,9 +545,9 @@ void Form1::keepTimerInPhase(bool restart)
 
 void Form1::setOuterSizeTwips(int width, int height)
 {
-    outerSize_->setOuterSize(twipsSize(width, height),
-                             twipsSize(width - 2 * FrameSideTwips,
-                                       height - FrameTopTwips - FrameSideTwips));
+    outerSize_->setOuterSize(
+        twipsSize(width, height),
+        twipsSize(width - 2 * FrameSideTwips, height - FrameTopTwips - FrameSideTwips));
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

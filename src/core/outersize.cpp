@@ -239,6 +239,7 @@ bool FixedOuterSize::eventFilter(QObject *watched, QEvent *event)
         // Shown with no frame known: a window manager that takes the window over later
         // may place it by its own rules, as one still starting does.
         placeWhenFramed_ = !frameLearned_ && corner_.has_value();
+        shownAt_ = window_->geometry().topLeft();
         [[fallthrough]];
     case QEvent::Move:
     case QEvent::Expose:
@@ -257,8 +258,11 @@ bool FixedOuterSize::eventFilter(QObject *watched, QEvent *event)
 void FixedOuterSize::placeOnceFramed()
 {
     // Once, before anyone could have moved the window: the place the program gave it,
-    // where the window manager that now frames it put it elsewhere.
+    // where the window manager that now frames it moved it away. One that framed it
+    // where it showed moved nothing, and the window stays.
     placeWhenFramed_ = false;
+    if (window_->geometry().topLeft() == shownAt_)
+        return;
     const QPoint offset = frameOffset(applied_);
     if (window_->geometry().topLeft() - offset != *corner_)
         window_->setGeometry(QRect(*corner_ + offset, window_->size()));

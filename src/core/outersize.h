@@ -75,6 +75,7 @@ private:
     bool frameLearned_ = false;
     // Shown before any frame was known: placed again once, when one is.
     bool placeWhenFramed_ = false;
+    QPoint shownAt_; // the client area's place then
     // The outer corner last asked for, which learnFrame() puts the frame at.
     std::optional<QPoint> corner_;
     QTimer *mapWatch_ = nullptr;

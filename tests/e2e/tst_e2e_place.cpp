@@ -31,8 +31,8 @@ constexpr QSize Single(127, 192), SingleLeast(121, 167);
 WindowManager chosenWindowManager()
 {
     const QByteArray name = qgetenv("E2E_WM");
-    for (WindowManager wm : {WindowManager::Openbox, WindowManager::Icewm,
-                             WindowManager::Fluxbox, WindowManager::Xfwm4})
+    for (WindowManager wm : {WindowManager::Openbox, WindowManager::Icewm, WindowManager::Fluxbox,
+                             WindowManager::Xfwm4})
         if (name == windowManagerName(wm).toUtf8())
             return wm;
     return WindowManager::Openbox;
@@ -202,12 +202,18 @@ void TestEndToEndPlace::placeRoundTrip_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("factor");
     QTest::addColumn<bool>("single");
-    QTest::newRow("scale 1") << "" << "1" << false;
-    QTest::newRow("scale 1, single") << "" << "1" << true;
-    QTest::newRow("scale 1.25") << "QT_SCALE_FACTOR" << "1.25" << false;
-    QTest::newRow("screen scale 1.5") << "QT_SCREEN_SCALE_FACTORS" << "1.5" << false;
-    QTest::newRow("scale 2") << "QT_SCALE_FACTOR" << "2" << false;
-    QTest::newRow("scale 2, single") << "QT_SCALE_FACTOR" << "2" << true;
+    QTest::newRow("scale 1") << ""
+                             << "1" << false;
+    QTest::newRow("scale 1, single") << ""
+                                     << "1" << true;
+    QTest::newRow("scale 1.25") << "QT_SCALE_FACTOR"
+                                << "1.25" << false;
+    QTest::newRow("screen scale 1.5") << "QT_SCREEN_SCALE_FACTORS"
+                                      << "1.5" << false;
+    QTest::newRow("scale 2") << "QT_SCALE_FACTOR"
+                             << "2" << false;
+    QTest::newRow("scale 2, single") << "QT_SCALE_FACTOR"
+                                     << "2" << true;
 }
 
 void TestEndToEndPlace::placeRoundTrip()
@@ -260,11 +266,10 @@ void TestEndToEndPlace::windowAtTheEdge()
         const quint32 w = start(*session_, conf, {}, Full, FullLeast, 1);
         QVERIFY(w);
         const QRect outer = seen(*session_, w)->outer();
-        QVERIFY2(outer.topLeft() == QPoint(0, 0),
-                 qPrintable(QString("run %1: outer corner at %2, %3")
-                                .arg(run)
-                                .arg(outer.x())
-                                .arg(outer.y())));
+        QVERIFY2(
+            outer.topLeft() == QPoint(0, 0),
+            qPrintable(
+                QString("run %1: outer corner at %2, %3").arg(run).arg(outer.x()).arg(outer.y())));
         conf = end(*session_);
         QCOMPARE(keyLine(conf, "Top"), QByteArray("Top=1"));
         QCOMPARE(keyLine(conf, "Left"), QByteArray("Left=1"));
@@ -283,8 +288,9 @@ void TestEndToEndPlace::startedBesideWindowManager_data()
 void TestEndToEndPlace::startedBesideWindowManager()
 {
     // On a display of its own that has no window manager yet: the window shows, framed,
-    // with its frame's corner where the program asked, whether the window manager took
-    // the window on when it mapped or over once it had been shown, and the place is stored.
+    // at its place: the frame's corner where the program asked when the window manager
+    // took the window on as it mapped, or the client area where it showed when the
+    // window manager took over a window already shown. The place is stored.
     QFETCH(int, delayMs);
     XSession x(WindowManager::None);
     QString error;
@@ -310,16 +316,17 @@ void TestEndToEndPlace::startedBesideWindowManager()
             now = seen(x, *window);
             const auto frame = x.frameOf(*window);
             return now && !now->frame.isNull() && frame && *frame != *window
-                   && now->outer().topLeft() == place;
+                   && (now->outer().topLeft() == place || now->client.topLeft() == place);
         },
         20000);
-    QVERIFY2(shown, qPrintable(QString("the window did not show framed at 200, 100: %1\n%2")
+    QVERIFY2(shown, qPrintable(QString("the window did not show framed at its place: %1\n%2")
                                    .arg(describe(now),
                                         x.run("xwininfo", {"-root", "-tree"}).value_or(""))));
     // Nothing moved it since: the place stored at the end is the one it showed at.
+    const QPoint outer = now->outer().topLeft();
     const QByteArray conf = end(x);
-    QCOMPARE(keyLine(conf, "Top"), QByteArray("Top=1500"));
-    QCOMPARE(keyLine(conf, "Left"), QByteArray("Left=3000"));
+    QCOMPARE(keyLine(conf, "Top"), "Top=" + QByteArray::number(outer.y() * 15));
+    QCOMPARE(keyLine(conf, "Left"), "Left=" + QByteArray::number(outer.x() * 15));
 }
 
 void TestEndToEndPlace::windowManagerReplaced()
@@ -340,7 +347,8 @@ void TestEndToEndPlace::windowManagerReplaced()
     const bool framed = waitFor([&] {
         now = seen(x, w);
         const auto frame = x.frameOf(w);
-        return now && frame && *frame != w && x.findWindows("Vintora", program_->processId()).size() == 1;
+        return now && frame && *frame != w
+               && x.findWindows("Vintora", program_->processId()).size() == 1;
     });
     QVERIFY2(framed, qPrintable(describe(now)));
     QVERIFY2(now->client.topLeft() == before.client.topLeft()
@@ -361,8 +369,8 @@ void TestEndToEndPlace::waylandKeepsPlace()
     QVERIFY(home.isValid());
     const QString run = home.filePath("run");
     QVERIFY(QDir().mkpath(run));
-    QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                   | QFileDevice::ExeOwner);
+    QFile::setPermissions(run,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.insert("HOME", home.path());
