@@ -322,11 +322,15 @@ void TestEndToEndPlace::startedBesideWindowManager()
     QVERIFY2(shown, qPrintable(QString("the window did not show framed at its place: %1\n%2")
                                    .arg(describe(now),
                                         x.run("xwininfo", {"-root", "-tree"}).value_or(""))));
-    // Nothing moved it since: the place stored at the end is the one it showed at.
-    const QPoint outer = now->outer().topLeft();
+    // Stored as it is at the end: a window manager may still settle its frame around the
+    // client just after it shows (fluxbox adopts in place, then applies the gravity).
+    const auto last = seen(x, *window);
+    QVERIFY(last);
+    QVERIFY2(last->outer().topLeft() == place || last->client.topLeft() == place,
+             qPrintable(describe(last)));
     const QByteArray conf = end(x);
-    QCOMPARE(keyLine(conf, "Top"), "Top=" + QByteArray::number(outer.y() * 15));
-    QCOMPARE(keyLine(conf, "Left"), "Left=" + QByteArray::number(outer.x() * 15));
+    QCOMPARE(keyLine(conf, "Top"), "Top=" + QByteArray::number(last->outer().y() * 15));
+    QCOMPARE(keyLine(conf, "Left"), "Left=" + QByteArray::number(last->outer().x() * 15));
 }
 
 void TestEndToEndPlace::windowManagerReplaced()
@@ -392,6 +396,9 @@ void TestEndToEndPlace::waylandKeepsPlace()
     env.insert("LC_ALL", "en_GB.UTF-8");
     // The protocol's log says when the window has been made and shown.
     env.insert("WAYLAND_DEBUG", "client");
+    // Under LeakSanitizer: Qt sets up EGL through a Mesa driver that is unloaded before
+    // the check, whose frames only a full unwinding names for the suppressions.
+    env.insert("LSAN_OPTIONS", "fast_unwind_on_malloc=0");
     const QString conf = home.filePath("config/ZELQ/ZELQ.conf");
     for (const QByteArray &held : {QByteArray("Top=1500\nLeft=3000\n"), QByteArray()}) {
         QVERIFY(writeFile(conf, "[Start]\n" + held + "On Top=True\nLarge=False\n"));
