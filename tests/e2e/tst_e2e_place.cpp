@@ -343,10 +343,13 @@ void TestEndToEndPlace::windowManagerReplaced()
     const quint32 w = start(x, "[Start]\nTop=1500\nLeft=3000\n", {}, Full, FullLeast, 1);
     QVERIFY(w);
     const Seen before = *seen(x, w);
-    // fluxbox takes no hand-over; every other one is replaced by openbox the way a user
-    // does it, openbox by a new openbox.
-    QVERIFY2(x.startWindowManager(WindowManager::Openbox, &error, wm_ != WindowManager::Fluxbox),
-             qPrintable(error));
+    // Each is replaced by openbox the way a user does it (openbox by a new openbox), but
+    // fluxbox, which takes no hand-over: it ends first, as one that crashed, and the X
+    // server gives its windows back to the root.
+    const bool handOver = wm_ != WindowManager::Fluxbox;
+    if (!handOver)
+        x.stop(x.windowManager());
+    QVERIFY2(x.startWindowManager(WindowManager::Openbox, &error, handOver), qPrintable(error));
     std::optional<Seen> now;
     const bool framed = waitFor([&] {
         now = seen(x, w);

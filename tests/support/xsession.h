@@ -40,6 +40,8 @@ public:
                             bool waitUntilReady = true);
     // Waits until the window manager last started frames a new window.
     bool waitUntilManaging(QString *error);
+    // The window manager last started, or null.
+    QProcess *windowManager() const { return wmProcess_; }
     QString display() const { return display_; }
 
     // An environment for programs on this display: DISPLAY, and a home of its own so
