@@ -281,7 +281,11 @@ void TestEndToEndPlace::startedBesideWindowManager_data()
     QTest::addColumn<int>("delayMs");
     // The window manager started at once after the program, and while the program reads
     // its files, maps its window and just after.
-    for (int ms : {0, 60, 150, 300, 600})
+    // Back to back most often, where the window manager is still starting as the window
+    // maps.
+    for (int run = 1; run <= 3; ++run)
+        QTest::addRow("window manager at once, %d", run) << 0;
+    for (int ms : {60, 150, 300, 600})
         QTest::addRow("window manager %d ms after", ms) << ms;
 }
 
