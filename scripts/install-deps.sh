@@ -36,6 +36,10 @@ test=(
   mount locales
   # a session manager of the suites' own (XSMP)
   libsm-dev libice-dev
+  # the other window managers the window's place is checked under (xfwm4 reads its
+  # settings through a D-Bus session bus of its own), and a Wayland compositor with
+  # Qt's Wayland platform
+  icewm fluxbox xfwm4 dbus-daemon weston qt6-wayland
 )
 # The same suites under ASan and UBSan: GCC's runtimes come with g++; the symbolizer
 # makes their reports readable.

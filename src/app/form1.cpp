@@ -346,11 +346,17 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     // window is on the screen (a signal ended the start, or came before the window
     // manager framed it), Qt knows no frame to count from and the user has seen no
     // place: the one read is kept.
-    const QPoint corner = frameGeometry().topLeft();
-    v.set(keys::Top, onScreen_ ? std::int32_t(pixelsToTwips(corner.y())) : readTop_);
-    v.set(keys::Left, onScreen_ ? std::int32_t(pixelsToTwips(corner.x())) : readLeft_);
+    const QPoint corner = outerSize_->outerCornerTwips();
+    v.set(keys::Top, onScreen_ ? std::int32_t(storedEdge(corner.y())) : readTop_);
+    v.set(keys::Left, onScreen_ ? std::int32_t(storedEdge(corner.x())) : readLeft_);
     v.set(keys::AutoDstLocations, AutoDstLocations);
-    return startSettingTexts(v);
+    QList<std::pair<QString, QString>> texts = startSettingTexts(v);
+    // A platform that does not say where the window is (Wayland) would store a made-up
+    // place: the file keeps the one it held.
+    if (!FixedOuterSize::platformKnowsPlace())
+        texts.removeIf(
+            [](const auto &kv) { return kv.first == keys::Top || kv.first == keys::Left; });
+    return texts;
 }
 
 void Form1::Form_Unload()
@@ -574,7 +580,9 @@ void Form1::keepTimerInPhase(bool restart)
 
 void Form1::setOuterSizeTwips(int width, int height)
 {
-    outerSize_->setOuterSize(twipsSize(width, height));
+    outerSize_->setOuterSize(
+        twipsSize(width, height),
+        twipsSize(width - 2 * FrameSideTwips, height - FrameTopTwips - FrameSideTwips));
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -49,6 +49,10 @@ public:
     // The outer sizes of the window in twips, frame included.
     static constexpr int FullWidth = 5500, FullHeight = 5400;
     static constexpr int SingleWidth = 1900, SingleHeight = 2880;
+    // The frame those sizes were drawn for, in twips: 3 pixels at the sides and the
+    // bottom, a title bar of 22. Under a thicker frame the window grows by the
+    // difference, so that the client area never gets smaller than under this one.
+    static constexpr int FrameSideTwips = 45, FrameTopTwips = 330;
 
     // Sets the window's outer size, frame included as the window manager draws it.
     void setOuterSizeTwips(int width, int height);

@@ -14,4 +14,11 @@ namespace vintora {
 // nobody can see or reach would be lost to its user.
 QPoint startPlace(int top, int left, QSize outer, QRect primary, const QList<QRect> &screens);
 
+// The twips an edge is stored as: a window at pixel 0 is stored as 1 twip, which reads
+// back as pixel 0, since a stored 0 means "centre".
+constexpr int storedEdge(int twips)
+{
+    return twips == 0 ? 1 : twips;
+}
+
 } // namespace vintora

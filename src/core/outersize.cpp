@@ -1,9 +1,14 @@
 #include "core/outersize.h"
 
+#include "core/twips.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,6 +26,10 @@ namespace {
 // Long enough for a window manager that answers at all; one that does not costs this
 // once, at the first showing.
 constexpr int FrameAnswerMs = 200;
+// How often, and how many times at most, a window asked to show is looked at until it
+// is mapped.
+constexpr int MapWatchMs = 250;
+constexpr int MapWatchTimes = 120;
 
 using Reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
 
@@ -113,6 +122,25 @@ std::optional<QMargins> requestFrameExtents(QWidget *window)
 FixedOuterSize::FixedOuterSize(QWidget *window) : QObject(window), window_(window)
 {
     window_->installEventFilter(this);
+    if (x11Connection())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+FixedOuterSize::~FixedOuterSize()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+QSize clientSizeUnder(QSize outer, QMargins frame, QSize leastClient)
+{
+    return {std::max(outer.width() - frame.left() - frame.right(), leastClient.width()),
+            std::max(outer.height() - frame.top() - frame.bottom(), leastClient.height())};
+}
+
+bool FixedOuterSize::platformKnowsPlace()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void FixedOuterSize::setOuterSize(QSize outer, QSize leastClient)
@@ -127,25 +155,47 @@ bool FixedOuterSize::learnFrame()
     if (window_->isVisible())
         return false;
     const auto frame = requestFrameExtents(window_);
-    if (!frame)
-        return false;
-    extentsAtom_ = internAtom(x11Connection(), "_NET_FRAME_EXTENTS");
-    applyFrame(*frame);
+    frameLearned_ = frame.has_value();
+    if (frame)
+        applyFrame(*frame);
+    // Last, since a change of size afterwards would count the place from the client
+    // area again.
     if (corner_)
         moveOuter(*corner_);
-    return true;
+    return frame.has_value();
 }
 
 void FixedOuterSize::moveOuter(QPoint corner)
 {
     corner_ = corner;
-    // Once the native window exists, move() counts from the frame Qt knows, which may
-    // still be none; the client area is placed inside the frame learned instead.
-    if (extentsAtom_ != 0 && !window_->isVisible())
-        window_->setGeometry(
-            QRect(corner + QPoint(applied_.left(), applied_.top()), window_->size()));
-    else
+    if (!window_->internalWinId() || window_->isVisible()) {
         window_->move(corner);
+        return;
+    }
+    // Once the native window exists, move() counts from the frame Qt knows, which may
+    // still be none, or one a window manager still starting gave after learnFrame()
+    // stopped waiting: the client area is placed inside the frame learned, or at the
+    // corner itself when none was.
+    const QPoint offset = frameLearned_ ? frameOffset(applied_) : QPoint();
+    window_->setGeometry(QRect(corner + offset, window_->size()));
+}
+
+QPoint FixedOuterSize::frameOffset(QMargins frame) const
+{
+    // The frame is in the screen's pixels, the place in logical ones; the same rounding
+    // places the window and reads its place back, so that nothing creeps run after run.
+    const QWindow *handle = window_->windowHandle();
+    const qreal ratio = handle ? handle->devicePixelRatio() : 1.0;
+    return {qRound(frame.left() / ratio), qRound(frame.top() / ratio)};
+}
+
+QPoint FixedOuterSize::outerCornerTwips() const
+{
+    const QWindow *handle = window_->windowHandle();
+    const QPoint corner = handle && x11Connection()
+                              ? window_->geometry().topLeft() - frameOffset(currentFrame())
+                              : window_->frameGeometry().topLeft();
+    return {pixelsToTwips(corner.x()), pixelsToTwips(corner.y())};
 }
 
 QMargins FixedOuterSize::currentFrame() const
@@ -153,13 +203,21 @@ QMargins FixedOuterSize::currentFrame() const
     const QWindow *handle = window_->windowHandle();
     if (!handle)
         return {};
-    // Qt may hold margins it read before the window manager had answered; the window
-    // manager's own record is the one to go by once it has answered.
-    if (extentsAtom_ != 0)
-        if (const auto frame = frameExtents(x11Connection(), xcb_window_t(window_->winId()),
-                                            xcb_atom_t(extentsAtom_)))
-            return *frame;
-    return handle->frameMargins();
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return handle->frameMargins();
+    // The window manager's own record, in the screen's pixels; Qt may hold margins it
+    // read before the window manager had answered.
+    if (extentsAtom_ == 0)
+        extentsAtom_ = internAtom(c, "_NET_FRAME_EXTENTS");
+    if (const auto frame = frameExtents(c, xcb_window_t(window_->internalWinId()),
+                                        xcb_atom_t(extentsAtom_)))
+        return *frame;
+    // A window manager that keeps no record: Qt's margins, back in the screen's pixels.
+    const QMargins m = handle->frameMargins();
+    const qreal r = handle->devicePixelRatio();
+    return QMargins(qRound(m.left() * r), qRound(m.top() * r), qRound(m.right() * r),
+                    qRound(m.bottom() * r));
 }
 
 void FixedOuterSize::apply()
@@ -170,25 +228,110 @@ void FixedOuterSize::apply()
 void FixedOuterSize::applyFrame(QMargins frame)
 {
     applied_ = frame;
-    window_->setFixedSize(
-        std::max(outer_.width() - frame.left() - frame.right(), least_.width()),
-        std::max(outer_.height() - frame.top() - frame.bottom(), least_.height()));
+    window_->setFixedSize(clientSizeUnder(outer_, frame, least_));
 }
 
 bool FixedOuterSize::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Show:
+        watchMapping();
+        // Shown with no frame known: a window manager that takes the window over later
+        // may place it by its own rules, as one still starting does.
+        placeWhenFramed_ = !frameLearned_ && corner_.has_value();
+        shownAt_ = window_->geometry().topLeft();
+        [[fallthrough]];
     case QEvent::Move:
     case QEvent::Expose:
     case QEvent::WindowStateChange:
         if (outer_.isValid() && window_->windowHandle() && currentFrame() != applied_)
             apply();
+        if (placeWhenFramed_ && !applied_.isNull() && window_->isVisible())
+            placeOnceFramed();
         break;
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FixedOuterSize::placeOnceFramed()
+{
+    // Once, before anyone could have moved the window: the place the program gave it,
+    // where the window manager that now frames it moved it away. One that framed it
+    // where it showed moved nothing, and the window stays.
+    placeWhenFramed_ = false;
+    if (window_->geometry().topLeft() == shownAt_)
+        return;
+    const QPoint offset = frameOffset(applied_);
+    if (window_->geometry().topLeft() - offset != *corner_)
+        window_->setGeometry(QRect(*corner_ + offset, window_->size()));
+}
+
+bool FixedOuterSize::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || !window_->internalWinId())
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const auto self = xcb_window_t(window_->internalWinId());
+    switch (event->response_type & 0x7f) {
+    case XCB_UNMAP_NOTIFY:
+        // A window manager that ends gives its windows back unmapped, or one that starts
+        // takes them over: the window is seen to again.
+        if (reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window == self)
+            watchMapping();
+        break;
+    case XCB_REPARENT_NOTIFY:
+        if (reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window == self)
+            watchMapping();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FixedOuterSize::watchMapping()
+{
+    if (!x11Connection())
+        return;
+    if (!mapWatch_) {
+        mapWatch_ = new QTimer(this);
+        mapWatch_->setInterval(MapWatchMs);
+        connect(mapWatch_, &QTimer::timeout, this, &FixedOuterSize::keepMapped);
+    }
+    mapWatches_ = 0;
+    mapWatch_->start();
+}
+
+void FixedOuterSize::keepMapped()
+{
+    xcb_connection_t *c = x11Connection();
+    const auto w = xcb_window_t(window_->internalWinId());
+    // Minimised or hidden by the program itself: nothing to see to.
+    if (!c || !w || !window_->isVisible() || window_->isMinimized()
+        || ++mapWatches_ > MapWatchTimes) {
+        mapWatch_->stop();
+        return;
+    }
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+    if (!attributes)
+        return;
+    if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        mapWatch_->stop();
+        return;
+    }
+    // A window manager that manages the window records its state (WM_STATE), iconic
+    // included; a window that it never took on has none. A window manager that was
+    // still starting when the window asked to be mapped may have dropped the request:
+    // it is made again, which maps the window at once where there is none.
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    const Reply state = vintora::property(c, w, wmState, wmState, 2);
+    if (state && state->type == wmState && xcb_get_property_value_length(state.get()) > 0)
+        return;
+    xcb_map_window(c, w);
+    xcb_flush(c);
 }
 
 } // namespace vintora

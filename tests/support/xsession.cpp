@@ -52,7 +52,24 @@ std::optional<quint32> windowId(const QString &text, const QString &label)
 
 } // namespace
 
-XSession::XSession() = default;
+QString windowManagerName(WindowManager wm)
+{
+    switch (wm) {
+    case WindowManager::Openbox:
+        return QStringLiteral("openbox");
+    case WindowManager::Icewm:
+        return QStringLiteral("icewm");
+    case WindowManager::Fluxbox:
+        return QStringLiteral("fluxbox");
+    case WindowManager::Xfwm4:
+        return QStringLiteral("xfwm4");
+    case WindowManager::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+XSession::XSession(WindowManager wm) : wm_(wm) {}
 
 XSession::~XSession()
 {
@@ -82,6 +99,7 @@ void XSession::stopAll()
         (*it)->waitForFinished(3000);
     }
     processes_.clear();
+    wmProcess_ = nullptr;
 }
 
 bool XSession::startOnce(QString *error)
@@ -120,23 +138,67 @@ bool XSession::startOnce(QString *error)
     }
     display_ = QStringLiteral(":%1").arg(number);
 
-    QProcess *wm = launch(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
-                          environment());
+    return wm_ == WindowManager::None || startWindowManager(wm_, error);
+}
+
+bool XSession::startWindowManager(WindowManager which, QString *error, bool replace,
+                                  bool waitUntilReady)
+{
+    const QString name = windowManagerName(which);
+    QProcessEnvironment env = environment();
+    QString program = name;
+    QStringList args;
+    switch (which) {
+    case WindowManager::Openbox:
+        args << QStringLiteral("--sm-disable");
+        break;
+    case WindowManager::Icewm:
+        break;
+    case WindowManager::Fluxbox:
+        // Its own folder for the files it writes at its first start.
+        env.insert(QStringLiteral("HOME"), home_.filePath(QStringLiteral("fluxbox")));
+        QDir().mkpath(home_.filePath(QStringLiteral("fluxbox")));
+        break;
+    case WindowManager::Xfwm4:
+        // Its settings come through D-Bus (xfconf): a session bus of its own.
+        program = QStringLiteral("dbus-run-session");
+        args << QStringLiteral("--") << name << QStringLiteral("--compositor=off");
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        break;
+    case WindowManager::None:
+        return true;
+    }
+    if (replace)
+        args << QStringLiteral("--replace");
+    QProcess *previous = wmProcess_;
+    QProcess *wm = launch(program, args, env);
+    wmProcess_ = wm;
     if (!wm->waitForStarted(5000)) {
-        *error = QStringLiteral("openbox does not start: ") + wm->errorString();
+        *error = name + QStringLiteral(" does not start: ") + wm->errorString();
         return false;
     }
-    if (!waitForWindowManager(wm, 30000)) {
-        *error = QStringLiteral("openbox did not take over the display %1 (%2): %3; Xvfb: %4")
-                     .arg(display_,
-                          wm->state() == QProcess::Running ? QStringLiteral("still running")
-                                                           : QStringLiteral("ended"),
-                          QString::fromLocal8Bit(wm->readAllStandardError()).trimmed(),
-                          QString::fromLocal8Bit(server->readAllStandardError()).trimmed());
+    if (replace && previous && !previous->waitForFinished(20000)) {
+        *error = name + QStringLiteral(" did not take over from the window manager before it");
+        return false;
+    }
+    return !waitUntilReady || waitUntilManaging(error);
+}
+
+bool XSession::waitUntilManaging(QString *error)
+{
+    QProcess *wm = wmProcess_;
+    const QString name = wm ? wm->program() : QStringLiteral("no window manager");
+    if (!wm || !waitForWindowManager(wm, 30000)) {
+        *error = QStringLiteral("%1 did not take over the display %2 (%3): %4")
+                     .arg(name, display_,
+                          wm && wm->state() == QProcess::Running ? QStringLiteral("still running")
+                                                                 : QStringLiteral("ended"),
+                          wm ? QString::fromLocal8Bit(wm->readAllStandardError()).trimmed()
+                             : QString());
         return false;
     }
     if (!waitForManagedWindow(20000)) {
-        *error = QStringLiteral("openbox does not frame a new window");
+        *error = name + QStringLiteral(" does not frame a new window");
         return false;
     }
     return true;
@@ -242,7 +304,8 @@ bool XSession::waitForWindowManager(QProcess *wm, int timeoutMs) const
     while (!deadline.hasExpired()) {
         const auto check = property(0, QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
         const auto area = property(0, QStringLiteral("_NET_WORKAREA"));
-        if (check && check->contains(QStringLiteral("0x")) && area && !area->isEmpty())
+        if (check && check->contains(QStringLiteral("0x"))
+            && ((area && !area->isEmpty()) || wm_ != WindowManager::Openbox))
             return true;
         // openbox that could not open the display ends at once; another start may work.
         if (wm->waitForFinished(50))

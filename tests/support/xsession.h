@@ -19,15 +19,29 @@
 #include <optional>
 #include <vector>
 
+// The window managers a session can run; openbox unless a suite chooses another.
+enum class WindowManager { Openbox, Icewm, Fluxbox, Xfwm4, None };
+// Its command's name, as the suites' tables and messages name it.
+QString windowManagerName(WindowManager wm);
+
 class XSession {
 public:
-    XSession();
+    explicit XSession(WindowManager wm = WindowManager::Openbox);
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
 
     // Starts Xvfb and the window manager; false with the reason in error.
     bool start(QString *error);
+    // Starts a window manager on the running display, in place of the one there when
+    // replace is set, and waits until it frames a new window; false with the reason.
+    // waitUntilReady false: returns once it runs, for a program started in the race.
+    bool startWindowManager(WindowManager wm, QString *error, bool replace = false,
+                            bool waitUntilReady = true);
+    // Waits until the window manager last started frames a new window.
+    bool waitUntilManaging(QString *error);
+    // The window manager last started, or null.
+    QProcess *windowManager() const { return wmProcess_; }
     QString display() const { return display_; }
 
     // An environment for programs on this display: DISPLAY, and a home of its own so
@@ -88,6 +102,8 @@ public:
 
 private:
     bool startOnce(QString *error);
+    WindowManager wm_;
+    QProcess *wmProcess_ = nullptr;
     void stopAll();
     // False at once when the window manager wm has ended.
     bool waitForWindowManager(QProcess *wm, int timeoutMs) const;
