@@ -356,18 +356,8 @@ void TestDataFile::read_data()
     QTest::addColumn<QString>("reason");
     QTest::addRow("regular file") << "file"
                                   << "";
-    QTest::addRow("missing") << "missing"
-                             << "No such file or directory";
-    QTest::addRow("folder") << "folder"
-                            << "it is a folder, not a regular file";
-    QTest::addRow("FIFO") << "fifo"
-                          << "it is a pipe, not a regular file";
-    QTest::addRow("link to /dev/zero") << "zero"
-                                       << "it is a device, not a regular file";
-    QTest::addRow("too large") << "large"
-                               << "at 65 bytes it is too large for a location data file";
-    QTest::addRow("unreadable") << "unreadable"
-                                << "Permission denied";
+    addBadFileRows({"missing", "folder", "fifo", "zero", "large", "unreadable"},
+                   "cannot be read: at 65 bytes it is too large for a location data file");
 }
 
 void TestDataFile::read()
@@ -377,21 +367,15 @@ void TestDataFile::read()
     QTemporaryDir dir;
     const QString path = dir.filePath("ZELQ.dat");
     const QByteArray content = "Paris,60,60\r\n";
-    if (kind == "file" || kind == "large" || kind == "unreadable") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kind == "large" ? QByteArray(65, 'x') : content);
-        f.close();
-        if (kind == "unreadable") {
-            if (geteuid() == 0)
-                QSKIP("root reads every file");
-            QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
-        }
-    } else if (kind != "missing") {
-        QVERIFY(makeBadFile(kind, path));
-    }
+    if (kind == "unreadable" && geteuid() == 0)
+        QSKIP("root reads every file");
+    if (kind == "file")
+        QVERIFY(writeFile(path, content));
+    else
+        QVERIFY(makeBadFile(kind, path, 65, content));
     const DataFileBytes r = readDataFileBytes(path, 64);
-    QCOMPARE(r.error, reason);
+    // The reason as the warning gives it after the file's path.
+    QCOMPARE(r.error.isEmpty() ? QString() : "cannot be read: " + r.error, reason);
     QCOMPARE(r.bytes, reason.isEmpty() ? content : QByteArray());
 }
 

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "info/frmsplash.h"
 #include "info/infoform.h"
+#include "locations/datafile.h"
 #include "locations/locationtable.h"
 #include "zone/dstdetails.h"
 
@@ -296,14 +297,9 @@ void TestDataFileFaults::unreadableDataFileKeepsPlaces_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
-    QTest::addRow("missing") << "missing"
-                             << "cannot be read: No such file or directory";
-    QTest::addRow("directory") << "directory"
-                               << "cannot be read: it is a folder, not a regular file";
-    QTest::addRow("FIFO") << "fifo"
-                          << "cannot be read: it is a pipe, not a regular file";
-    QTest::addRow("200 MB") << "large"
-                            << "cannot be read: at 209715200 bytes it is too large";
+    addBadFileRows({"missing", "folder", "fifo", "large"},
+                   QString("cannot be read: at %1 bytes it is too large for a location data file")
+                       .arg(MaxDataFileBytes + 1));
     QTest::addRow("UTF-16 LE") << "utf16le"
                                << "is not a text file";
     QTest::addRow("UTF-16 BE") << "utf16be"
@@ -319,8 +315,8 @@ void TestDataFileFaults::unreadableDataFileKeepsPlaces()
                             "Location 4=Delhi\nDST 4=0\n";
     const QStringList places {"Kathmandu", "Tokyo", "paris", "Delhi"};
     QVERIFY(QFile::remove(dataPath()));
-    if (kind == "directory" || kind == "fifo" || kind == "large") {
-        QVERIFY(makeBadFile(kind, dataPath(), 200 * 1024 * 1024, Fixture));
+    if (kind == "folder" || kind == "fifo" || kind == "large") {
+        QVERIFY(makeBadFile(kind, dataPath(), MaxDataFileBytes + 1, Fixture));
     } else if (kind.startsWith("utf16")) {
         const QString text = QString::fromLatin1(Fixture);
         QByteArray bytes = kind == "utf16le" ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
@@ -361,7 +357,7 @@ void TestDataFileFaults::unreadableDataFileKeepsPlaces()
             QVERIFY2(again.contains("No locations are loaded") && !again.contains("kept"),
                      qPrintable(again));
             // The file is put right and Update Data run: the stored places come back.
-            if (kind == "directory")
+            if (kind == "folder")
                 QVERIFY(QDir().rmdir(dataPath()));
             QFile::remove(dataPath());
             QVERIFY(writeFile(dataPath(), Fixture));
