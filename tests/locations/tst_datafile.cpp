@@ -255,13 +255,19 @@ void TestDataFile::windows1252()
     QCOMPARE(records(p.table), QStringList({QString::fromUtf8("\u0160ibenik|60|60"),
                                             QString::fromUtf8("\u0152uvre \u017ele|0|0")}));
 
-    for (const char *valid : {"", "abc", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x8C\x8D",
-                              "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"})
-        QVERIFY2(isValidUtf8(valid), valid);
+    // A line is UTF-8 only when well formed: no stray continuation byte, no overlong
+    // form, no surrogate, nothing beyond U+10FFFF; else it is Windows-1252.
+    const auto nameOf = [](const QByteArray &bytes) {
+        const ParsedDataFile line = parseDataFile("x" + bytes + ",0,0\r\n");
+        return line.table.LocCount == 0 ? line.table.LocName[0] : QString();
+    };
+    for (const char *valid : {"abc", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x8C\x8D", "\xED\x9F\xBF",
+                              "\xF4\x8F\xBF\xBF"})
+        QCOMPARE(nameOf(valid), "x" + QString::fromUtf8(valid));
     for (const char *invalid :
          {"\x80", "\xC3", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
           "\xF5\x80\x80\x80", "\xE2\x82", "\xC3\xBC\xBC", "\xFF"})
-        QVERIFY2(!isValidUtf8(invalid), invalid);
+        QCOMPARE(nameOf(invalid), "x" + fromWindows1252(invalid));
 }
 
 void TestDataFile::unusableNumbers()
