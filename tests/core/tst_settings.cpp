@@ -1,9 +1,9 @@
 // The settings store on the real main window (offscreen): the conversions it reads with,
 // the folder it takes, what shutdown writes and how (order, encodings, the user's lines,
-// links, modes, limits), and files it cannot use; with the
-// settings in a temporary XDG_CONFIG_HOME, a wall clock fixed by libfaketime
-// (2026-07-01 14:05:00) and a local zone the test defines itself: TZ
-// "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30 with an hour of daylight saving time, on in July.
+// links, modes, limits), and files it cannot use. The settings are in a temporary
+// XDG_CONFIG_HOME, the wall clock is fixed by libfaketime (2026-07-01 14:05:00) and the
+// local zone is one the test defines itself: TZ "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30
+// with an hour of daylight saving time, on in July.
 #include "modal.h"
 #include "folderwatch.h"
 #include "app/dstbox.h"
