@@ -7,6 +7,7 @@
 #include "folderwatch.h"
 #include "killtally.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
@@ -63,24 +64,7 @@
 
 using namespace vintora;
 
-namespace {
-
-// Sorted: Delhi, Greenwich, Kathmandu, paris, Tokyo.
-const QByteArray Fixture = "Tokyo,540,0\r\nparis,60,60\r\nKathmandu,345,0\r\nDelhi,330,0\r\n"
-                           "Greenwich,0,60\r\n";
-// 2026-07-01 14:05:00 on the local wall clock, as the program counts days.
-constexpr DateValue FixedNow = 46204.0 + (14 * 60 + 5) / 1440.0;
-
-void exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
-}
-
-} // namespace
-
-class TestHelpFaults : public QObject {
+class TestHelpFaults : public QObject, protected FaultsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -91,58 +75,21 @@ private slots:
     void helpFileFaults();
     void helpReadsOnlyItsFolder();
     void helpOpensNothingElse();
-
-private:
-    QString programFolder() const { return dir_->filePath("program"); }
-    QString dataPath() const { return programFolder() + "/ZELQ.dat"; }
-    QString configFolder() const { return dir_->filePath("config"); }
-    QString confPath() const { return configFolder() + "/ZELQ/ZELQ.conf"; }
-    void writeConf(const QByteArray &text) const;
-    std::unique_ptr<Form1> open();
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<BoxAnswerer> boxes_;
-    ClockTable clocks_;
 };
 
 void TestHelpFaults::initTestCase()
 {
-    QCOMPARE(qgetenv("TZ"), QByteArray("XST-5:45"));
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 345 * 60);
+    checkZone();
 }
 
 void TestHelpFaults::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir().mkpath(programFolder()));
-    QVERIFY(writeFile(dataPath(), Fixture));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
-    clocks_ = ClockTable {};
-    boxes_ = std::make_unique<BoxAnswerer>();
+    setUp();
 }
 
 void TestHelpFaults::cleanup()
 {
-    boxes_.reset();
-    dir_.reset();
-}
-
-void TestHelpFaults::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QVERIFY(writeFile(confPath(), text));
-}
-
-std::unique_ptr<Form1> TestHelpFaults::open()
-{
-    auto w = std::make_unique<Form1>(clocks_, programFolder());
-    ui(*w).Timer.stop();
-    w->SystemClock = [] {
-        return FixedNow;
-    };
-    w->Timer_Timer();
-    return w;
+    tearDown();
 }
 
 void TestHelpFaults::helpFileFaults_data()

@@ -15,6 +15,7 @@
 #include "app/startplace.h"
 #include "programfolder.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 
 #include <QAction>
@@ -53,33 +54,6 @@ using namespace vintora;
 
 namespace {
 
-constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
-                                  "\"Washington, D.C.\",-300,60\r\n";
-
-// The keys in the order shutdown writes them: the sixteen, then Auto DST for Locations.
-const QStringList WriteOrder = {
-    "Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset", "Location 1",        "DST 1",
-    "Location 2", "DST 2",  "Location 3", "DST 3",      "Location 4",        "DST 4",
-    "Large",      "On Top", "Top",        "Left",       "Auto DST Locations"};
-
-double num(const Variant &v)
-{
-    return v.toNumber().value_or(std::nan(""));
-}
-
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-
-// Where a window of the given outer size in twips is centred on the screen, in pixels.
-QPoint centred(int widthTwips, int heightTwips)
-{
-    const QRect s = QGuiApplication::primaryScreen()->geometry();
-    return {px(s.x() * 15 + (s.width() * 15 - widthTwips) / 2),
-            px(s.y() * 15 + (s.height() * 15 - heightTwips) / 2)};
-}
-
 // The local wall clock moved by minutes, as the digital boxes write it.
 QString shown(int minutes)
 {
@@ -94,38 +68,9 @@ QStringList keysOf(const QStringList &lines)
     return keys;
 }
 
-// Runs one case of this suite ("function" or "function:tag") again in a child process,
-// with env and under wrapper (a command and its arguments put before the program), and
-// fails with what failed there. The child knows itself by VINTORA_CHILD.
-void runChild(const QString &testCase, QProcessEnvironment env, const QStringList &wrapper = {})
-{
-    env.insert("VINTORA_CHILD", "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args = wrapper;
-    args << QCoreApplication::applicationFilePath() << testCase;
-    child.start(args.takeFirst(), args);
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    // What failed in the child, and where.
-    const qsizetype fail = out.indexOf("FAIL!");
-    const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(why));
-    const QString tag = testCase.section(':', 1);
-    QVERIFY2(out.contains("PASS   : TestStartSettings::" + testCase.section(':', 0, 0) + '(' + tag
-                          + ')'),
-             qPrintable(why));
-}
-
-bool inChild()
-{
-    return qEnvironmentVariableIsSet("VINTORA_CHILD");
-}
-
 } // namespace
 
-class TestStartSettings : public QObject {
+class TestStartSettings : public QObject, protected SettingsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -144,53 +89,16 @@ private slots:
     void locationDstBox();
     void restoreRunsWhileBusy();
     void onTopStoredIsAboveFromTheStart();
-
-private:
-    QString confPath() const { return dir_.filePath("config/ZELQ/ZELQ.conf"); }
-    void writeConf(const QByteArray &text) const;
-    QByteArray readConf() const;
-    // Ends the window as the user would, by File > Exit.
-    static void exitWindow(Form1 &w);
-
-    TestProgramFolder dir_ {Catalogue};
 };
 
 void TestStartSettings::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    QCOMPARE(qgetenv("TZ"), QByteArray("NST3:30NDT,M3.2.0,M11.1.0"));
-    // The child that runs as another user has no libfaketime (below), and reads no time.
-    if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
-        return;
-    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1));                 // libfaketime is in force
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), -150 * 60); // daylight time now
+    checkSetting();
 }
 
 void TestStartSettings::init()
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-    QDir(dir_.filePath("config")).removeRecursively();
-    QFile::remove(dir_.filePath("zelq.HLP"));
-}
-
-void TestStartSettings::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QFile f(confPath());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(text), text.size());
-}
-
-QByteArray TestStartSettings::readConf() const
-{
-    return readFile(confPath());
-}
-
-void TestStartSettings::exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
+    clearSettings();
 }
 
 void TestStartSettings::firstRun()

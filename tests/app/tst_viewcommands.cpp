@@ -14,6 +14,7 @@
 #include "app/startplace.h"
 #include "programfolder.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 
 #include <QAction>
@@ -52,9 +53,6 @@ using namespace vintora;
 
 namespace {
 
-constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
-                                  "\"Washington, D.C.\",-300,60\r\n";
-
 // The local wall clock moved by minutes, as the digital boxes write it.
 QString shown(int minutes)
 {
@@ -63,7 +61,7 @@ QString shown(int minutes)
 
 } // namespace
 
-class TestViewCommands : public QObject {
+class TestViewCommands : public QObject, protected SettingsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -71,53 +69,16 @@ private slots:
 
     void singleFullTwice();
     void onTopTwice();
-
-private:
-    QString confPath() const { return dir_.filePath("config/ZELQ/ZELQ.conf"); }
-    void writeConf(const QByteArray &text) const;
-    QByteArray readConf() const;
-    // Ends the window as the user would, by File > Exit.
-    static void exitWindow(Form1 &w);
-
-    TestProgramFolder dir_ {Catalogue};
 };
 
 void TestViewCommands::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    QCOMPARE(qgetenv("TZ"), QByteArray("NST3:30NDT,M3.2.0,M11.1.0"));
-    // The child that runs as another user has no libfaketime (below), and reads no time.
-    if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
-        return;
-    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1));                 // libfaketime is in force
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), -150 * 60); // daylight time now
+    checkSetting();
 }
 
 void TestViewCommands::init()
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-    QDir(dir_.filePath("config")).removeRecursively();
-    QFile::remove(dir_.filePath("zelq.HLP"));
-}
-
-void TestViewCommands::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QFile f(confPath());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(text), text.size());
-}
-
-QByteArray TestViewCommands::readConf() const
-{
-    return readFile(confPath());
-}
-
-void TestViewCommands::exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
+    clearSettings();
 }
 
 void TestViewCommands::singleFullTwice()

@@ -15,6 +15,7 @@
 #include "app/startplace.h"
 #include "programfolder.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 
 #include <QAction>
@@ -53,33 +54,6 @@ using namespace vintora;
 
 namespace {
 
-constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
-                                  "\"Washington, D.C.\",-300,60\r\n";
-
-// The keys in the order shutdown writes them: the sixteen, then Auto DST for Locations.
-const QStringList WriteOrder = {
-    "Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset", "Location 1",        "DST 1",
-    "Location 2", "DST 2",  "Location 3", "DST 3",      "Location 4",        "DST 4",
-    "Large",      "On Top", "Top",        "Left",       "Auto DST Locations"};
-
-double num(const Variant &v)
-{
-    return v.toNumber().value_or(std::nan(""));
-}
-
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-
-// Where a window of the given outer size in twips is centred on the screen, in pixels.
-QPoint centred(int widthTwips, int heightTwips)
-{
-    const QRect s = QGuiApplication::primaryScreen()->geometry();
-    return {px(s.x() * 15 + (s.width() * 15 - widthTwips) / 2),
-            px(s.y() * 15 + (s.height() * 15 - heightTwips) / 2)};
-}
-
 QStringList keysOf(const QStringList &lines)
 {
     QStringList keys;
@@ -105,7 +79,9 @@ QList<QByteArray> linesOf(const QByteArray &text)
 bool isOwnLine(const QByteArray &line)
 {
     const qsizetype equals = line.indexOf('=');
-    return equals > 0 && WriteOrder.contains(QString::fromUtf8(line.left(equals).trimmed()));
+    return equals > 0
+           && SettingsWindowSuite::WriteOrder.contains(
+               QString::fromUtf8(line.left(equals).trimmed()));
 }
 
 // A settings file's text with each of the program's own lines of the given keys as its
@@ -168,30 +144,6 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// Runs one case of this suite ("function" or "function:tag") again in a child process,
-// with env and under wrapper (a command and its arguments put before the program), and
-// fails with what failed there. The child knows itself by VINTORA_CHILD.
-void runChild(const QString &testCase, QProcessEnvironment env, const QStringList &wrapper = {})
-{
-    env.insert("VINTORA_CHILD", "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args = wrapper;
-    args << QCoreApplication::applicationFilePath() << testCase;
-    child.start(args.takeFirst(), args);
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    // What failed in the child, and where.
-    const qsizetype fail = out.indexOf("FAIL!");
-    const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(why));
-    const QString tag = testCase.section(':', 1);
-    QVERIFY2(
-        out.contains("PASS   : TestSettings::" + testCase.section(':', 0, 0) + '(' + tag + ')'),
-        qPrintable(why));
-}
-
 // Runs one case of this suite again in a child process as the user nobody (uid 65534),
 // as runChild does.
 void runAsOtherUser(const QString &testCase)
@@ -216,14 +168,9 @@ void runAsOtherUser(const QString &testCase)
     runChild(testCase, env, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
 }
 
-bool inChild()
-{
-    return qEnvironmentVariableIsSet("VINTORA_CHILD");
-}
-
 } // namespace
 
-class TestSettings : public QObject {
+class TestSettings : public QObject, protected SettingsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -259,53 +206,16 @@ private slots:
     void unreadableFileKeptAsCorrupt();
     void noHome_data();
     void noHome();
-
-private:
-    QString confPath() const { return dir_.filePath("config/ZELQ/ZELQ.conf"); }
-    void writeConf(const QByteArray &text) const;
-    QByteArray readConf() const;
-    // Ends the window as the user would, by File > Exit.
-    static void exitWindow(Form1 &w);
-
-    TestProgramFolder dir_ {Catalogue};
 };
 
 void TestSettings::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    QCOMPARE(qgetenv("TZ"), QByteArray("NST3:30NDT,M3.2.0,M11.1.0"));
-    // The child that runs as another user has no libfaketime (below), and reads no time.
-    if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
-        return;
-    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1));                 // libfaketime is in force
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), -150 * 60); // daylight time now
+    checkSetting();
 }
 
 void TestSettings::init()
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-    QDir(dir_.filePath("config")).removeRecursively();
-    QFile::remove(dir_.filePath("zelq.HLP"));
-}
-
-void TestSettings::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QFile f(confPath());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(text), text.size());
-}
-
-QByteArray TestSettings::readConf() const
-{
-    return readFile(confPath());
-}
-
-void TestSettings::exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
+    clearSettings();
 }
 
 void TestSettings::conversions_data()

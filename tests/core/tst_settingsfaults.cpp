@@ -9,6 +9,7 @@
 #include "folderwatch.h"
 #include "killtally.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
@@ -65,60 +66,7 @@
 
 using namespace vintora;
 
-namespace {
-
-// Sorted: Delhi, Greenwich, Kathmandu, paris, Tokyo.
-const QByteArray Fixture = "Tokyo,540,0\r\nparis,60,60\r\nKathmandu,345,0\r\nDelhi,330,0\r\n"
-                           "Greenwich,0,60\r\n";
-// 2026-07-01 14:05:00 on the local wall clock, as the program counts days.
-constexpr DateValue FixedNow = 46204.0 + (14 * 60 + 5) / 1440.0;
-
-// Everything about a file that a write, a replacement or a change of mode would move.
-struct Stamp {
-    QByteArray bytes;
-    struct stat st {};
-    bool ok = false;
-};
-
-Stamp stampOf(const QString &path)
-{
-    Stamp s;
-    s.ok = ::lstat(QFile::encodeName(path).constData(), &s.st) == 0;
-    if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
-        s.bytes = readFile(path);
-    return s;
-}
-
-QString differences(const Stamp &a, const Stamp &b)
-{
-    QStringList d;
-    if (a.ok != b.ok)
-        d << "existence";
-    if (a.bytes != b.bytes)
-        d << "bytes";
-    if (a.st.st_ino != b.st.st_ino || a.st.st_dev != b.st.st_dev)
-        d << "inode";
-    if (a.st.st_mode != b.st.st_mode)
-        d << "mode";
-    if (a.st.st_size != b.st.st_size)
-        d << "size";
-    if (a.st.st_mtim.tv_sec != b.st.st_mtim.tv_sec || a.st.st_mtim.tv_nsec != b.st.st_mtim.tv_nsec)
-        d << "modification time";
-    if (a.st.st_ctim.tv_sec != b.st.st_ctim.tv_sec || a.st.st_ctim.tv_nsec != b.st.st_ctim.tv_nsec)
-        d << "change time";
-    return d.join(", ");
-}
-
-void exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
-}
-
-} // namespace
-
-class TestSettingsFaults : public QObject {
+class TestSettingsFaults : public QObject, protected FaultsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -144,58 +92,21 @@ private slots:
     void othersLinksAndFoldersRefused();
     void editorSavesInPlace_data();
     void editorSavesInPlace();
-
-private:
-    QString programFolder() const { return dir_->filePath("program"); }
-    QString dataPath() const { return programFolder() + "/ZELQ.dat"; }
-    QString configFolder() const { return dir_->filePath("config"); }
-    QString confPath() const { return configFolder() + "/ZELQ/ZELQ.conf"; }
-    void writeConf(const QByteArray &text) const;
-    std::unique_ptr<Form1> open();
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<BoxAnswerer> boxes_;
-    ClockTable clocks_;
 };
 
 void TestSettingsFaults::initTestCase()
 {
-    QCOMPARE(qgetenv("TZ"), QByteArray("XST-5:45"));
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 345 * 60);
+    checkZone();
 }
 
 void TestSettingsFaults::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir().mkpath(programFolder()));
-    QVERIFY(writeFile(dataPath(), Fixture));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
-    clocks_ = ClockTable {};
-    boxes_ = std::make_unique<BoxAnswerer>();
+    setUp();
 }
 
 void TestSettingsFaults::cleanup()
 {
-    boxes_.reset();
-    dir_.reset();
-}
-
-void TestSettingsFaults::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QVERIFY(writeFile(confPath(), text));
-}
-
-std::unique_ptr<Form1> TestSettingsFaults::open()
-{
-    auto w = std::make_unique<Form1>(clocks_, programFolder());
-    ui(*w).Timer.stop();
-    w->SystemClock = [] {
-        return FixedNow;
-    };
-    w->Timer_Timer();
-    return w;
+    tearDown();
 }
 
 void TestSettingsFaults::settingsFolderFull_data()
@@ -280,7 +191,7 @@ void TestSettingsFaults::settingsFolderFull()
         QCOMPARE(::statvfs(at.constData(), &fs), 0);
         QCOMPARE(qint64(fs.f_bavail) * qint64(fs.f_frsize), leave);
     }
-    const Stamp before = stampOf(conf);
+    const FileSnapshot before = stampOf(conf);
 
     auto w = open();
     QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
@@ -979,7 +890,7 @@ void TestSettingsFaults::othersLinksAndFoldersRefused()
     };
     if (!afterStart)
         doPlant();
-    const Stamp victimBefore = stampOf(victim);
+    const FileSnapshot victimBefore = stampOf(victim);
     auto w = open();
     if (afterStart) {
         QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
@@ -990,7 +901,7 @@ void TestSettingsFaults::othersLinksAndFoldersRefused()
         QCOMPARE(w->settings().state(), SettingsStore::State::Untouchable);
         QCOMPARE(boxes_->texts.size(), 1);
     }
-    const Stamp victimPlanted = stampOf(victim);
+    const FileSnapshot victimPlanted = stampOf(victim);
     ui(*w).Combo1[0]->setEditText("Tokyo");
     exitWindow(*w);
     QCOMPARE(boxes_->texts.size(), 1);

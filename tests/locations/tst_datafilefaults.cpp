@@ -7,6 +7,7 @@
 #include "folderwatch.h"
 #include "killtally.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
@@ -66,55 +67,6 @@ using namespace vintora;
 
 namespace {
 
-// Sorted: Delhi, Greenwich, Kathmandu, paris, Tokyo.
-const QByteArray Fixture = "Tokyo,540,0\r\nparis,60,60\r\nKathmandu,345,0\r\nDelhi,330,0\r\n"
-                           "Greenwich,0,60\r\n";
-// 2026-07-01 14:05:00 on the local wall clock, as the program counts days.
-constexpr DateValue FixedNow = 46204.0 + (14 * 60 + 5) / 1440.0;
-
-// Everything about a file that a write, a replacement or a change of mode would move.
-struct Stamp {
-    QByteArray bytes;
-    struct stat st {};
-    bool ok = false;
-};
-
-Stamp stampOf(const QString &path)
-{
-    Stamp s;
-    s.ok = ::lstat(QFile::encodeName(path).constData(), &s.st) == 0;
-    if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
-        s.bytes = readFile(path);
-    return s;
-}
-
-QString differences(const Stamp &a, const Stamp &b)
-{
-    QStringList d;
-    if (a.ok != b.ok)
-        d << "existence";
-    if (a.bytes != b.bytes)
-        d << "bytes";
-    if (a.st.st_ino != b.st.st_ino || a.st.st_dev != b.st.st_dev)
-        d << "inode";
-    if (a.st.st_mode != b.st.st_mode)
-        d << "mode";
-    if (a.st.st_size != b.st.st_size)
-        d << "size";
-    if (a.st.st_mtim.tv_sec != b.st.st_mtim.tv_sec || a.st.st_mtim.tv_nsec != b.st.st_mtim.tv_nsec)
-        d << "modification time";
-    if (a.st.st_ctim.tv_sec != b.st.st_ctim.tv_sec || a.st.st_ctim.tv_nsec != b.st.st_ctim.tv_nsec)
-        d << "change time";
-    return d.join(", ");
-}
-
-void exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
-}
-
 QString utcText(int minutesFromLocal)
 {
     // The fixed local time less the zone's 5:45, plus the minutes given.
@@ -125,7 +77,7 @@ QString utcText(int minutesFromLocal)
 
 } // namespace
 
-class TestDataFileFaults : public QObject {
+class TestDataFileFaults : public QObject, protected FaultsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -137,58 +89,21 @@ private slots:
     void unreadableDataFileKeepsPlaces();
     void garbageDataFile_data();
     void garbageDataFile();
-
-private:
-    QString programFolder() const { return dir_->filePath("program"); }
-    QString dataPath() const { return programFolder() + "/ZELQ.dat"; }
-    QString configFolder() const { return dir_->filePath("config"); }
-    QString confPath() const { return configFolder() + "/ZELQ/ZELQ.conf"; }
-    void writeConf(const QByteArray &text) const;
-    std::unique_ptr<Form1> open();
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<BoxAnswerer> boxes_;
-    ClockTable clocks_;
 };
 
 void TestDataFileFaults::initTestCase()
 {
-    QCOMPARE(qgetenv("TZ"), QByteArray("XST-5:45"));
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 345 * 60);
+    checkZone();
 }
 
 void TestDataFileFaults::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir().mkpath(programFolder()));
-    QVERIFY(writeFile(dataPath(), Fixture));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
-    clocks_ = ClockTable {};
-    boxes_ = std::make_unique<BoxAnswerer>();
+    setUp();
 }
 
 void TestDataFileFaults::cleanup()
 {
-    boxes_.reset();
-    dir_.reset();
-}
-
-void TestDataFileFaults::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QVERIFY(writeFile(confPath(), text));
-}
-
-std::unique_ptr<Form1> TestDataFileFaults::open()
-{
-    auto w = std::make_unique<Form1>(clocks_, programFolder());
-    ui(*w).Timer.stop();
-    w->SystemClock = [] {
-        return FixedNow;
-    };
-    w->Timer_Timer();
-    return w;
+    tearDown();
 }
 
 void TestDataFileFaults::dataFileNeverWritten()
@@ -202,7 +117,7 @@ void TestDataFileFaults::dataFileNeverWritten()
     QVERIFY(QFile::copy(VINTORA_HELP_FILE, programFolder() + "/zelq.HLP"));
     writeConf("[Start]\nEditor=" + QFile::encodeName(editor) + "\nLocation 4=Delhi\n");
 
-    const Stamp before = stampOf(dataPath());
+    const FileSnapshot before = stampOf(dataPath());
     QVERIFY(before.ok);
     FolderWatch watch(programFolder(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE
                                            | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
@@ -287,7 +202,7 @@ void TestDataFileFaults::dataFileNeverWritten()
     QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
     QVERIFY(startSection(readFile(confPath())).contains("Location 1=Kathmandu"));
 
-    const Stamp after = stampOf(dataPath());
+    const FileSnapshot after = stampOf(dataPath());
     QVERIFY2(differences(before, after).isEmpty(), qPrintable(differences(before, after)));
     const QStringList events = watch.drain().filter(QRegularExpression("^ZELQ\\.dat:"));
     QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));
@@ -329,7 +244,7 @@ void TestDataFileFaults::unreadableDataFileKeepsPlaces()
         }
         QVERIFY(writeFile(dataPath(), bytes));
     }
-    const Stamp before = stampOf(dataPath());
+    const FileSnapshot before = stampOf(dataPath());
 
     // A run on the unusable file: told once, cells at UTC, and the four places survive it.
     for (int run = 0; run < 2; ++run) {

@@ -27,6 +27,35 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+FileSnapshot stampOf(const QString &path)
+{
+    FileSnapshot s;
+    s.ok = ::lstat(QFile::encodeName(path).constData(), &s.st) == 0;
+    if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
+        s.bytes = readFile(path);
+    return s;
+}
+
+QString differences(const FileSnapshot &a, const FileSnapshot &b)
+{
+    QStringList d;
+    if (a.ok != b.ok)
+        d << "existence";
+    if (a.bytes != b.bytes)
+        d << "bytes";
+    if (a.st.st_ino != b.st.st_ino || a.st.st_dev != b.st.st_dev)
+        d << "inode";
+    if (a.st.st_mode != b.st.st_mode)
+        d << "mode";
+    if (a.st.st_size != b.st.st_size)
+        d << "size";
+    if (a.st.st_mtim.tv_sec != b.st.st_mtim.tv_sec || a.st.st_mtim.tv_nsec != b.st.st_mtim.tv_nsec)
+        d << "modification time";
+    if (a.st.st_ctim.tv_sec != b.st.st_ctim.tv_sec || a.st.st_ctim.tv_nsec != b.st.st_ctim.tv_nsec)
+        d << "change time";
+    return d.join(", ");
+}
+
 QStringList startSection(const QByteArray &text)
 {
     QStringList lines;

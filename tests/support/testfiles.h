@@ -8,11 +8,23 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <sys/stat.h>
 
 // Writes bytes as the whole file, making the folders it lies in.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// Everything about a file that a write, a replacement or a change of mode would move: its
+// bytes (up to a megabyte), inode, mode, size and times, as lstat gives them.
+struct FileSnapshot {
+    QByteArray bytes;
+    struct stat st {};
+    bool ok = false;
+};
+FileSnapshot stampOf(const QString &path);
+// What differs between two stamps of a file, in words; empty when nothing does.
+QString differences(const FileSnapshot &a, const FileSnapshot &b);
 
 // The lines of the [Start] section of a settings file's text.
 QStringList startSection(const QByteArray &text);
