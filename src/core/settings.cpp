@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <dirent.h>
@@ -46,9 +45,7 @@ bool looksLikeIniText(const QByteArray &bytes)
 {
     if (bytes.contains('\0'))
         return false;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)QString(utf8(bytes));
-    return !utf8.hasError();
+    return bytes.isValidUtf8();
 }
 
 const QString &leaveAlone()

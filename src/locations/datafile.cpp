@@ -206,48 +206,6 @@ QString fromWindows1252(QByteArrayView bytes)
     return text;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        // The allowed range of the second byte depends on the first (Unicode, table 3-7):
-        // it rules out overlong forms, surrogates and values beyond U+10FFFF.
-        int more = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= more || p[1] < lo || p[1] > hi)
-            return false;
-        for (int i = 2; i <= more; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        }
-        p += more + 1;
-    }
-    return true;
-}
-
 Variant fieldValue(QByteArrayView bytes, bool utf8)
 {
     if (const auto n = plainNumber(bytes))
@@ -300,8 +258,8 @@ ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now)
             }
         }
 
-        const bool utf8 = isValidUtf8(fields[0].bytes) && isValidUtf8(fields[1].bytes)
-                          && isValidUtf8(fields[2].bytes);
+        const bool utf8 = fields[0].bytes.isValidUtf8() && fields[1].bytes.isValidUtf8()
+                          && fields[2].bytes.isValidUtf8();
         auto decode = [utf8](QByteArrayView b) {
             return utf8 ? QString::fromUtf8(b) : fromWindows1252(b);
         };

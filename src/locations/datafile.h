@@ -62,10 +62,6 @@ ParsedDataFile parseDataFile(QByteArrayView bytes, DateValue now = nowLocal());
 // unassigned bytes there become the C1 controls of the same value, as Latin-1 has them.
 QString fromWindows1252(QByteArrayView bytes);
 
-// True for well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate,
-// nothing beyond U+10FFFF.
-bool isValidUtf8(QByteArrayView bytes);
-
 // The value of an offset or DST field as read from the file: variantFromField of its
 // text (decoded as UTF-8 or Windows-1252), a plain number read without decoding it.
 Variant fieldValue(QByteArrayView bytes, bool utf8);

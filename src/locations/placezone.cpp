@@ -466,8 +466,8 @@ ParsedZoneTies parseZoneTies(QByteArrayView bytes, const LocationTable &places)
             report.malformedLines.append(line);
             continue;
         }
-        const QString name = isValidUtf8(nameBytes) ? QString::fromUtf8(nameBytes)
-                                                    : fromWindows1252(nameBytes);
+        const QString name = nameBytes.isValidUtf8() ? QString::fromUtf8(nameBytes)
+                                                     : fromWindows1252(nameBytes);
         // The decoder drops a byte-order mark that begins the name (files pasted together
         // each bring one): a name of nothing else is no name.
         if (name.isEmpty()) {

@@ -5,18 +5,16 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
-#include <string>
 #include <vector>
 
 namespace vintora {
 namespace {
 
-// What the C library says of one instant: the offset east of UTC in seconds, whether
-// the database calls it daylight time, and its abbreviation.
+// What the C library says of one instant: the offset east of UTC in seconds, and whether
+// the database calls it daylight time.
 struct ZoneState {
     long gmtoff = 0;
     bool isdst = false;
-    std::string abbreviation;
 };
 
 bool stateAt(std::time_t t, ZoneState &s)
@@ -26,7 +24,6 @@ bool stateAt(std::time_t t, ZoneState &s)
         return false;
     s.gmtoff = tm.tm_gmtoff;
     s.isdst = tm.tm_isdst > 0;
-    s.abbreviation = tm.tm_zone ? tm.tm_zone : "";
     return true;
 }
 
@@ -89,37 +86,6 @@ bool scan(std::time_t from, std::time_t to, std::vector<Segment> &segments)
 std::int32_t minutes(long seconds)
 {
     return static_cast<std::int32_t>(roundHalfEven(double(seconds) / 60.0));
-}
-
-void setName(std::array<char16_t, 32> &name, const std::string &text)
-{
-    name.fill(0);
-    const std::size_t n = std::min(text.size(), name.size() - 1);
-    for (std::size_t i = 0; i < n; ++i)
-        name[i] = static_cast<unsigned char>(text[i]);
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// The recurring form of a change: month, weekday, its week of the month (5 for the
-// last such weekday) and the wall time of the old offset at which it happens.
-SystemTime recurringDate(const std::tm &wall)
-{
-    SystemTime d;
-    d.wMonth = static_cast<std::uint16_t>(wall.tm_mon + 1);
-    d.wDayOfWeek = static_cast<std::uint16_t>(wall.tm_wday);
-    const int day = wall.tm_mday;
-    d.wDay = static_cast<std::uint16_t>(
-        day + 7 > daysInMonth(wall.tm_year + 1900, wall.tm_mon + 1) ? 5 : (day - 1) / 7 + 1);
-    d.wHour = static_cast<std::uint16_t>(wall.tm_hour);
-    d.wMinute = static_cast<std::uint16_t>(wall.tm_min);
-    d.wSecond = static_cast<std::uint16_t>(wall.tm_sec);
-    return d;
 }
 
 // The segment of the wanted kind nearest to now, the one holding now first; only
@@ -190,8 +156,6 @@ std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
     if (!standard || !daylight) {
         // No daylight time this year: the time in effect is the standard time.
         r.Bias = -minutes(current.gmtoff);
-        setName(r.StandardName, current.abbreviation);
-        setName(r.DaylightName, current.abbreviation);
         *tzi = r;
         return TIME_ZONE_ID_UNKNOWN;
     }
@@ -200,37 +164,13 @@ std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
     const bool negative = daylight->state.gmtoff < standard->state.gmtoff;
     if (negative)
         std::swap(standard, daylight);
-    const auto isDaylight = [negative](const ZoneState &s) {
-        return s.isdst != negative;
-    };
 
     // Each time's offset rounds by itself, so either time's clock is at its nearest minute.
     r.Bias = -minutes(standard->state.gmtoff);
     r.DaylightBias = -(minutes(daylight->state.gmtoff) - minutes(standard->state.gmtoff));
-    setName(r.StandardName, standard->state.abbreviation);
-    setName(r.DaylightName, daylight->state.abbreviation);
-
-    // The first change of each kind in this year, as the old offset's wall time.
-    bool haveStandardDate = false, haveDaylightDate = false;
-    for (std::size_t i = 1; i < segments.size(); ++i) {
-        const ZoneState &before = segments[i - 1].state, &after = segments[i].state;
-        if (isDaylight(before) == isDaylight(after))
-            continue;
-        const std::time_t wallSeconds = segments[i].begin + before.gmtoff;
-        std::tm wall {};
-        if (!gmtime_r(&wallSeconds, &wall) || wall.tm_year != local.tm_year)
-            continue;
-        if (isDaylight(after) && !haveDaylightDate) {
-            r.DaylightDate = recurringDate(wall);
-            haveDaylightDate = true;
-        } else if (!isDaylight(after) && !haveStandardDate) {
-            r.StandardDate = recurringDate(wall);
-            haveStandardDate = true;
-        }
-    }
 
     *tzi = r;
-    return isDaylight(current) ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+    return current.isdst != negative ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
 }
 
 SystemZoneCell systemZoneCell(const TimeZoneInformation &tzi, std::uint32_t result)

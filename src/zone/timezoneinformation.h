@@ -1,30 +1,22 @@
-// The zone record in the layout the Windows API gives it, filled on Linux from the tz
-// database. Sign conventions are the Windows ones: Bias is minutes to add to local
-// standard time to reach UTC (west positive), DaylightBias the change of Bias while
+// The zone record of the Windows API, as far as the program reads it, filled on Linux
+// from the tz database. Sign conventions are the Windows ones: Bias is minutes to add to
+// local standard time to reach UTC (west positive), DaylightBias the change of Bias while
 // daylight time is in effect (-60 in most zones). Offsets with seconds round to whole
-// minutes, halves to even. ReadSystemZone reads it into cell 0.
+// minutes, halves to even. ReadSystemZone takes Bias and DaylightBias into cell 0; the
+// Windows record's names and dates of the changes, which nothing reads, are left out.
+// StandardBias stays (always 0 here): a record's non-zero one must change nothing.
 #pragma once
 
 #include "core/datetime.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
 namespace vintora {
 
-struct SystemTime {
-    std::uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
-    std::uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
-};
-
 struct TimeZoneInformation {
     std::int32_t Bias = 0;
-    std::array<char16_t, 32> StandardName {};
-    SystemTime StandardDate {};
     std::int32_t StandardBias = 0;
-    std::array<char16_t, 32> DaylightName {};
-    SystemTime DaylightDate {};
     std::int32_t DaylightBias = 0;
 };
 
@@ -35,10 +27,9 @@ constexpr std::uint32_t TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
 
 // Fills *tzi with the zone the C library uses now (TZ honoured) and returns
 // TIME_ZONE_ID_UNKNOWN for a zone without daylight time this year, _STANDARD or
-// _DAYLIGHT by the time in effect now, or _INVALID with *tzi untouched on failure.
-// The dates are in the recurring form: wYear 0, wDay the week of the month (5 = last),
-// the local wall time before the change. A zone whose database calls its winter time
-// "daylight" (negative DST) is reported with winter as standard time, as Windows does.
+// _DAYLIGHT by the time in effect now, or _INVALID with *tzi untouched on failure. A
+// zone whose database calls its winter time "daylight" (negative DST) is reported with
+// winter as standard time, as Windows does.
 std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi);
 
 // What cell 0 takes from a record and its result: -Bias, -DaylightBias and whether

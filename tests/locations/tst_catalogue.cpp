@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "form1access.h"
 #include "clock/clockface.h"
+#include "locations/datafile.h"
 #include "locations/locationtable.h"
 #include "modal.h"
 #include "testfiles.h"
@@ -411,14 +412,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("missing") << "missing"
-                             << "cannot be read: No such file or directory";
-    QTest::addRow("folder") << "folder"
-                            << "cannot be read: it is a folder, not a regular file";
-    QTest::addRow("unreadable") << "unreadable"
-                                << "cannot be read: Permission denied";
-    QTest::addRow("binary") << "binary"
-                            << "is not a text file";
+    addBadFileRows({"missing", "folder", "unreadable", "binary"});
 }
 
 void TestCatalogue::updateKeepsPlacesWhenUnreadable()
@@ -437,14 +431,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     // An editor saving by delete and rename: for a moment the file is not there.
     const QString path = w->DataPath;
     QVERIFY(QFile::remove(path));
-    if (kind == "folder")
-        QVERIFY(QDir().mkdir(path));
-    else if (kind == "unreadable")
-        QVERIFY(writeFile(path, Fixture) && QFile::setPermissions(path, QFileDevice::WriteOwner));
-    else if (kind == "binary")
-        QVERIFY(writeFile(path, QByteArray("\x7f"
-                                           "ELF\0\0",
-                                           6)));
+    QVERIFY(makeBadFile(kind, path, 0, Fixture));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(boxes_->texts.size(), 1);
     const QString text = boxes_->texts.takeFirst();
@@ -585,18 +572,9 @@ void TestCatalogue::badFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("missing") << "missing"
-                             << "cannot be read: No such file or directory";
-    QTest::addRow("folder") << "folder"
-                            << "cannot be read: it is a folder, not a regular file";
-    QTest::addRow("FIFO") << "fifo"
-                          << "cannot be read: it is a pipe, not a regular file";
-    QTest::addRow("link to /dev/zero") << "zero"
-                                       << "cannot be read: it is a device";
-    QTest::addRow("over 64 MiB") << "large"
-                                 << "cannot be read: at 67108865 bytes it is too large";
-    QTest::addRow("binary") << "binary"
-                            << "is not a text file";
+    addBadFileRows({"missing", "folder", "fifo", "zero", "large", "binary"},
+                   QString("cannot be read: at %1 bytes it is too large for a location data file")
+                       .arg(MaxDataFileBytes + 1));
 }
 
 void TestCatalogue::badFiles()
@@ -604,13 +582,7 @@ void TestCatalogue::badFiles()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     const QString path = dir_->filePath("ZELQ.dat");
-    if (kind == "folder" || kind == "fifo" || kind == "zero" || kind == "large") {
-        QVERIFY(makeBadFile(kind, path, 64 * 1024 * 1024 + 1));
-    } else if (kind == "binary") {
-        QVERIFY(writeFile(path, QByteArray("\x7f"
-                                           "ELF\x02\x01\x01\0\0\0",
-                                           10)));
-    }
+    QVERIFY(makeBadFile(kind, path, MaxDataFileBytes + 1));
     clocks_.UtcOffset[2] = Variant(600);
     std::unique_ptr<Form1> w;
     {

@@ -255,13 +255,19 @@ void TestDataFile::windows1252()
     QCOMPARE(records(p.table), QStringList({QString::fromUtf8("\u0160ibenik|60|60"),
                                             QString::fromUtf8("\u0152uvre \u017ele|0|0")}));
 
-    for (const char *valid : {"", "abc", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x8C\x8D",
-                              "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"})
-        QVERIFY2(isValidUtf8(valid), valid);
+    // A line is UTF-8 only when well formed: no stray continuation byte, no overlong
+    // form, no surrogate, nothing beyond U+10FFFF; else it is Windows-1252.
+    const auto nameOf = [](const QByteArray &bytes) {
+        const ParsedDataFile line = parseDataFile("x" + bytes + ",0,0\r\n");
+        return line.table.LocCount == 0 ? line.table.LocName[0] : QString();
+    };
+    for (const char *valid : {"abc", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x8C\x8D", "\xED\x9F\xBF",
+                              "\xF4\x8F\xBF\xBF"})
+        QCOMPARE(nameOf(valid), "x" + QString::fromUtf8(valid));
     for (const char *invalid :
          {"\x80", "\xC3", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
           "\xF5\x80\x80\x80", "\xE2\x82", "\xC3\xBC\xBC", "\xFF"})
-        QVERIFY2(!isValidUtf8(invalid), invalid);
+        QCOMPARE(nameOf(invalid), "x" + fromWindows1252(invalid));
 }
 
 void TestDataFile::unusableNumbers()
@@ -356,18 +362,8 @@ void TestDataFile::read_data()
     QTest::addColumn<QString>("reason");
     QTest::addRow("regular file") << "file"
                                   << "";
-    QTest::addRow("missing") << "missing"
-                             << "No such file or directory";
-    QTest::addRow("folder") << "folder"
-                            << "it is a folder, not a regular file";
-    QTest::addRow("FIFO") << "fifo"
-                          << "it is a pipe, not a regular file";
-    QTest::addRow("link to /dev/zero") << "zero"
-                                       << "it is a device, not a regular file";
-    QTest::addRow("too large") << "large"
-                               << "at 65 bytes it is too large for a location data file";
-    QTest::addRow("unreadable") << "unreadable"
-                                << "Permission denied";
+    addBadFileRows({"missing", "folder", "fifo", "zero", "large", "unreadable"},
+                   "cannot be read: at 65 bytes it is too large for a location data file");
 }
 
 void TestDataFile::read()
@@ -377,21 +373,15 @@ void TestDataFile::read()
     QTemporaryDir dir;
     const QString path = dir.filePath("ZELQ.dat");
     const QByteArray content = "Paris,60,60\r\n";
-    if (kind == "file" || kind == "large" || kind == "unreadable") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kind == "large" ? QByteArray(65, 'x') : content);
-        f.close();
-        if (kind == "unreadable") {
-            if (geteuid() == 0)
-                QSKIP("root reads every file");
-            QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
-        }
-    } else if (kind != "missing") {
-        QVERIFY(makeBadFile(kind, path));
-    }
+    if (kind == "unreadable" && geteuid() == 0)
+        QSKIP("root reads every file");
+    if (kind == "file")
+        QVERIFY(writeFile(path, content));
+    else
+        QVERIFY(makeBadFile(kind, path, 65, content));
     const DataFileBytes r = readDataFileBytes(path, 64);
-    QCOMPARE(r.error, reason);
+    // The reason as the warning gives it after the file's path.
+    QCOMPARE(r.error.isEmpty() ? QString() : "cannot be read: " + r.error, reason);
     QCOMPARE(r.bytes, reason.isEmpty() ? content : QByteArray());
 }
 

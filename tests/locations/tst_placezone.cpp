@@ -821,12 +821,9 @@ void TestPlaceZone::badTieFiles_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("bad lines") << "lines"
                                << "On line 2, the zone key names no time zone";
-    QTest::newRow("fifo") << "fifo"
-                          << "cannot be read: it is a pipe, not a regular file";
-    QTest::newRow("huge") << "huge"
-                          << "cannot be read: it is too large";
-    QTest::newRow("folder") << "folder"
-                            << "cannot be read: it is a folder, not a regular file";
+    addBadFileRows(
+        {"fifo", "large", "folder"},
+        QString("cannot be read: it is too large (%1 bytes)").arg(MaxZoneTieFileBytes + 1));
     // No catalogue: its warning alone, not one about every tie.
     QTest::newRow("no catalogue") << "no catalogue"
                                   << "The location data file";
@@ -840,10 +837,8 @@ void TestPlaceZone::badTieFiles()
     const QString ties = folder.filePath("ZELQ.zones");
     if (kind == "lines") {
         QVERIFY(writeFile(ties, "London\r\nLondon,Europe/Londres\r\n"));
-    } else if (kind == "fifo" || kind == "folder") {
-        QVERIFY(makeBadFile(kind, ties));
-    } else if (kind == "huge") {
-        QVERIFY(makeBadFile("large", ties, MaxZoneTieFileBytes + 1));
+    } else if (kind == "fifo" || kind == "folder" || kind == "large") {
+        QVERIFY(makeBadFile(kind, ties, MaxZoneTieFileBytes + 1));
     } else {
         QVERIFY(writeFile(ties, "London,Europe/London\r\n"));
         QVERIFY(QFile::remove(folder.filePath("ZELQ.dat")));

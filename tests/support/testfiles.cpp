@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -24,6 +25,35 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+FileSnapshot stampOf(const QString &path)
+{
+    FileSnapshot s;
+    s.ok = ::lstat(QFile::encodeName(path).constData(), &s.st) == 0;
+    if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
+        s.bytes = readFile(path);
+    return s;
+}
+
+QString differences(const FileSnapshot &a, const FileSnapshot &b)
+{
+    QStringList d;
+    if (a.ok != b.ok)
+        d << "existence";
+    if (a.bytes != b.bytes)
+        d << "bytes";
+    if (a.st.st_ino != b.st.st_ino || a.st.st_dev != b.st.st_dev)
+        d << "inode";
+    if (a.st.st_mode != b.st.st_mode)
+        d << "mode";
+    if (a.st.st_size != b.st.st_size)
+        d << "size";
+    if (a.st.st_mtim.tv_sec != b.st.st_mtim.tv_sec || a.st.st_mtim.tv_nsec != b.st.st_mtim.tv_nsec)
+        d << "modification time";
+    if (a.st.st_ctim.tv_sec != b.st.st_ctim.tv_sec || a.st.st_ctim.tv_nsec != b.st.st_ctim.tv_nsec)
+        d << "change time";
+    return d.join(", ");
 }
 
 QStringList startSection(const QByteArray &text)
@@ -110,6 +140,8 @@ QString compileZones(const QString &source, const QString &folder)
 bool makeBadFile(const QString &kind, const QString &path, qint64 largeBytes,
                  const QByteArray &head)
 {
+    if (kind == "missing")
+        return !QFileInfo::exists(path) || QFile::remove(path);
     if (kind == "folder" || kind == "directory")
         return QDir().mkpath(path);
     if (kind == "fifo")
@@ -120,5 +152,32 @@ bool makeBadFile(const QString &kind, const QString &path, qint64 largeBytes,
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(largeBytes);
     }
+    if (kind == "binary")
+        return writeFile(path, QByteArray("\x7f"
+                                          "ELF\x02\x01\x01\0\0\0",
+                                          10));
+    if (kind == "unreadable")
+        return writeFile(path, head) && QFile::setPermissions(path, QFileDevice::WriteOwner);
     return false;
+}
+
+void addBadFileRows(const QStringList &kinds, const QString &tooLarge)
+{
+    struct Row {
+        const char *tag;
+        const char *kind;
+        QString reason;
+    };
+    const Row table[] = {
+        {"missing", "missing", "cannot be read: No such file or directory"},
+        {"folder", "folder", "cannot be read: it is a folder, not a regular file"},
+        {"FIFO", "fifo", "cannot be read: it is a pipe, not a regular file"},
+        {"link to /dev/zero", "zero", "cannot be read: it is a device, not a regular file"},
+        {"too large", "large", tooLarge},
+        {"binary", "binary", "is not a text file"},
+        {"unreadable", "unreadable", "cannot be read: Permission denied"},
+    };
+    for (const Row &row : table)
+        if (kinds.contains(QLatin1String(row.kind)))
+            QTest::addRow("%s", row.tag) << QString::fromLatin1(row.kind) << row.reason;
 }

@@ -8,11 +8,23 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <sys/stat.h>
 
 // Writes bytes as the whole file, making the folders it lies in.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// Everything about a file that a write, a replacement or a change of mode would move: its
+// bytes (up to a megabyte), inode, mode, size and times, as lstat gives them.
+struct FileSnapshot {
+    QByteArray bytes;
+    struct stat st {};
+    bool ok = false;
+};
+FileSnapshot stampOf(const QString &path);
+// What differs between two stamps of a file, in words; empty when nothing does.
+QString differences(const FileSnapshot &a, const FileSnapshot &b);
 
 // The lines of the [Start] section of a settings file's text.
 QStringList startSection(const QByteArray &text);
@@ -46,8 +58,17 @@ bool writeClockOffset(const QString &file, double seconds);
 // worked, else what went wrong.
 QString compileZones(const QString &source, const QString &folder);
 
-// Puts at path what kind names: "folder" (or "directory"), "fifo" (opening it for reading
-// waits for a writer), "zero" (a link to /dev/zero, whose reading never ends), or "large"
-// (head, then holes up to largeBytes, taking no room on disk). False when it cannot.
+// Puts at path what kind names: "missing" (nothing), "folder" (or "directory"), "fifo"
+// (opening it for reading waits for a writer), "zero" (a link to /dev/zero, whose reading
+// never ends), "large" (head, then holes up to largeBytes, taking no room on disk),
+// "binary" (the start of an executable, NUL bytes in it) or "unreadable" (head, in a file
+// its owner may only write). False when it cannot.
 bool makeBadFile(const QString &kind, const QString &path, qint64 largeBytes = 0,
                  const QByteArray &head = {});
+
+// The bad files every reader of a named file must refuse, as rows of a data function with
+// the columns kind (for makeBadFile) and reason (what a warning says after the file's
+// path): the rows of kinds, in the table's order. A "large" file is refused with
+// tooLarge, which names its size in the reader's words. An "unreadable" one is read
+// all the same by root: its test skips there.
+void addBadFileRows(const QStringList &kinds, const QString &tooLarge = {});

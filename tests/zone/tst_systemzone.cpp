@@ -41,23 +41,6 @@ enum class Source {
     NoFile,   // read by the C library without a zone file, or not found at all
 };
 
-QString name(const std::array<char16_t, 32> &n)
-{
-    QString s;
-    for (char16_t c : n) {
-        if (!c)
-            break;
-        s += QChar(c);
-    }
-    return s;
-}
-
-QString date(const SystemTime &d)
-{
-    return QString::asprintf("%d/%d/%d %02d:%02d", d.wMonth, d.wDayOfWeek, d.wDay, d.wHour,
-                             d.wMinute);
-}
-
 // The child's clock: its local date and the seconds since the epoch.
 QStringList clock()
 {
@@ -76,8 +59,7 @@ int printRecord()
     const std::uint32_t result = GetTimeZoneInformation(&tzi);
     QStringList out = clock();
     out << QString::number(tzi.Bias) << QString::number(tzi.DaylightBias) << QString::number(result)
-        << name(tzi.StandardName) << name(tzi.DaylightName) << date(tzi.DaylightDate)
-        << date(tzi.StandardDate) << QString::number(tzi.StandardBias);
+        << QString::number(tzi.StandardBias);
     std::fputs(qPrintable(out.join('\n')), stdout);
     return 0;
 }
@@ -195,143 +177,99 @@ void TestSystemZone::record_data()
     QTest::addColumn<int>("bias");
     QTest::addColumn<int>("daylightBias");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("names");
-    QTest::addColumn<QString>("daylightDate"); // month/weekday/week hh:mm, week 5 = last
-    QTest::addColumn<QString>("standardDate");
 
     struct Row {
         Source source;
         const char *tz, *when;
         int bias, daylightBias, result;
-        const char *names, *daylightDate, *standardDate;
     };
     constexpr Source Db = Source::Database, Own = Source::Own, NoFile = Source::NoFile;
     const Row rows[] = {
         // Zones of the database whose rules have stood for many years.
-        {Db, "America/New_York", "2026-01-15", 300, -60, 1, "EST EDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
-        {Db, "America/New_York", "2026-07-15", 300, -60, 2, "EST EDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
-        {Db, "Europe/London", "2026-01-15", 0, -60, 1, "GMT BST", "3/0/5 01:00", "10/0/5 02:00"},
-        {Db, "Europe/London", "2026-07-15", 0, -60, 2, "GMT BST", "3/0/5 01:00", "10/0/5 02:00"},
+        {Db, "America/New_York", "2026-01-15", 300, -60, 1},
+        {Db, "America/New_York", "2026-07-15", 300, -60, 2},
+        {Db, "Europe/London", "2026-01-15", 0, -60, 1},
+        {Db, "Europe/London", "2026-07-15", 0, -60, 2},
         // The database marks Irish winter as the daylight time, an hour behind summer;
         // reported as London is, with winter standard.
-        {Db, "Europe/Dublin", "2026-01-15", 0, -60, 1, "GMT IST", "3/0/5 01:00", "10/0/5 02:00"},
-        {Db, "Europe/Dublin", "2026-07-15", 0, -60, 2, "GMT IST", "3/0/5 01:00", "10/0/5 02:00"},
-        {Db, "Asia/Kolkata", "2026-07-15", -330, 0, 0, "IST IST", "0/0/0 00:00", "0/0/0 00:00"},
-        {Db, "Asia/Kathmandu", "2026-01-15", -345, 0, 0, "+0545 +0545", "0/0/0 00:00",
-         "0/0/0 00:00"},
+        {Db, "Europe/Dublin", "2026-01-15", 0, -60, 1},
+        {Db, "Europe/Dublin", "2026-07-15", 0, -60, 2},
+        {Db, "Asia/Kolkata", "2026-07-15", -330, 0, 0},
+        {Db, "Asia/Kathmandu", "2026-01-15", -345, 0, 0},
         // Half an hour of DST, in the southern summer.
-        {Db, "Australia/Lord_Howe", "2026-01-15", -630, -30, 2, "+1030 +11", "10/0/1 02:00",
-         "4/0/1 02:00"},
-        {Db, "Australia/Lord_Howe", "2026-07-15", -630, -30, 1, "+1030 +11", "10/0/1 02:00",
-         "4/0/1 02:00"},
-        {Db, "Pacific/Auckland", "2026-01-15", -720, -60, 2, "NZST NZDT", "9/0/5 02:00",
-         "4/0/1 03:00"},
-        {Db, "Pacific/Auckland", "2026-07-15", -720, -60, 1, "NZST NZDT", "9/0/5 02:00",
-         "4/0/1 03:00"},
+        {Db, "Australia/Lord_Howe", "2026-01-15", -630, -30, 2},
+        {Db, "Australia/Lord_Howe", "2026-07-15", -630, -30, 1},
+        {Db, "Pacific/Auckland", "2026-01-15", -720, -60, 2},
+        {Db, "Pacific/Auckland", "2026-07-15", -720, -60, 1},
         // The southern summer across the local new year: the last second of the old year
         // and the first of the new one.
-        {Db, "Australia/Sydney", "2026-12-31T23:59:59+11:00", -600, -60, 2, "AEST AEDT",
-         "10/0/1 02:00", "4/0/1 03:00"},
-        {Db, "Australia/Sydney", "2027-01-01T00:00:00+11:00", -600, -60, 2, "AEST AEDT",
-         "10/0/1 02:00", "4/0/1 03:00"},
-        {Db, "UTC", "2026-07-15", 0, 0, 0, "UTC UTC", "0/0/0 00:00", "0/0/0 00:00"},
+        {Db, "Australia/Sydney", "2026-12-31T23:59:59+11:00", -600, -60, 2},
+        {Db, "Australia/Sydney", "2027-01-01T00:00:00+11:00", -600, -60, 2},
+        {Db, "UTC", "2026-07-15", 0, 0, 0},
         // Two hours of DST.
-        {Db, "Antarctica/Troll", "2026-01-15", 0, -120, 1, "+00 +02", "3/0/5 01:00",
-         "10/0/5 03:00"},
-        {Db, "Antarctica/Troll", "2026-07-15", 0, -120, 2, "+00 +02", "3/0/5 01:00",
-         "10/0/5 03:00"},
+        {Db, "Antarctica/Troll", "2026-01-15", 0, -120, 1},
+        {Db, "Antarctica/Troll", "2026-07-15", 0, -120, 2},
         // DST given up in 2019: no daylight time in the year asked about.
-        {Db, "America/Sao_Paulo", "2026-01-15", 180, 0, 0, "-03 -03", "0/0/0 00:00", "0/0/0 00:00"},
+        {Db, "America/Sao_Paulo", "2026-01-15", 180, 0, 0},
         // Where the database has British Columbia keep its summer time as standard time
         // from 1 November 2026, daylight time still counts from PST, not from the later
         // MST (Own/KeepsSummer holds that case on any database); elsewhere an ordinary
         // summer.
-        {Db, "America/Vancouver", "2026-07-15", 480, -60, 2, "PST PDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
+        {Db, "America/Vancouver", "2026-07-15", 480, -60, 2},
         // A summer time begun the year before, kept as standard time from March 2025.
-        {Db, "America/Coyhaique", "2025-01-15", 240, -60, 2, "-04 -03", "0/0/0 00:00",
-         "3/4/3 00:00"},
+        {Db, "America/Coyhaique", "2025-01-15", 240, -60, 2},
 
         // POSIX TZ strings: the rules are in the string itself.
-        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-01-15", 300, -60, 1, "EST EDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
-        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-07-15", 300, -60, 2, "EST EDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
+        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-01-15", 300, -60, 1},
+        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-07-15", 300, -60, 2},
         // The last second of winter time and the first of summer time...
-        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-03-08T01:59:59-05:00", 300, -60, 1, "EST EDT",
-         "3/0/2 02:00", "11/0/1 02:00"},
-        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-03-08T03:00:00-04:00", 300, -60, 2, "EST EDT",
-         "3/0/2 02:00", "11/0/1 02:00"},
+        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-03-08T01:59:59-05:00", 300, -60, 1},
+        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-03-08T03:00:00-04:00", 300, -60, 2},
         // ... and of summer and winter time, where the wall clock repeats the hour.
-        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-11-01T01:59:59-04:00", 300, -60, 2, "EST EDT",
-         "3/0/2 02:00", "11/0/1 02:00"},
-        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-11-01T01:00:00-05:00", 300, -60, 1, "EST EDT",
-         "3/0/2 02:00", "11/0/1 02:00"},
-        {NoFile, "<+0545>-5:45", "2026-01-15", -345, 0, 0, "+0545 +0545", "0/0/0 00:00",
-         "0/0/0 00:00"},
+        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-11-01T01:59:59-04:00", 300, -60, 2},
+        {NoFile, "EST5EDT,M3.2.0,M11.1.0", "2026-11-01T01:00:00-05:00", 300, -60, 1},
+        {NoFile, "<+0545>-5:45", "2026-01-15", -345, 0, 0},
         // A TZ that names no zone: the C library keeps time in UTC then (under the name it
         // was given), and so does the record, so the local cell agrees with the clock.
-        {NoFile, "", "2026-07-15", 0, 0, 0, "UTC UTC", "0/0/0 00:00", "0/0/0 00:00"},
-        {NoFile, "Nowhere/Invalid", "2026-07-15", 0, 0, 0, "Nowhere Nowhere", "0/0/0 00:00",
-         "0/0/0 00:00"},
+        {NoFile, "", "2026-07-15", 0, 0, 0},
+        {NoFile, "Nowhere/Invalid", "2026-07-15", 0, 0, 0},
 
         // Keeps its summer time as its new standard time from 1 November 2026. In the
         // last summer, to its last second, daylight time counts from the winter time it
         // left: mid-July and that second lie nearer to the new standard time.
-        {Own, "Own/KeepsSummer", "2026-07-15", 480, -60, 2, "PST PDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
-        {Own, "Own/KeepsSummer", "2026-11-01T01:59:59-07:00", 480, -60, 2, "PST PDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
+        {Own, "Own/KeepsSummer", "2026-07-15", 480, -60, 2},
+        {Own, "Own/KeepsSummer", "2026-11-01T01:59:59-07:00", 480, -60, 2},
         // From the change on, the clock's -7:00 is standard time, with nothing to add.
-        {Own, "Own/KeepsSummer", "2026-11-01T02:00:00-07:00", 420, 0, 1, "MST PDT", "3/0/2 02:00",
-         "11/0/1 02:00"},
-        {Own, "Own/KeepsSummer", "2027-01-15", 420, 0, 0, "MST MST", "0/0/0 00:00", "0/0/0 00:00"},
+        {Own, "Own/KeepsSummer", "2026-11-01T02:00:00-07:00", 420, 0, 1},
+        {Own, "Own/KeepsSummer", "2027-01-15", 420, 0, 0},
         // Stays on winter time from 2027: DST in the year up to its last second, none in
         // the next from its first. The local year counts, not UTC's, already 2027.
-        {Own, "Own/KeepsWinter", "2026-12-31T23:59:59-04:00", 240, -60, 1, "AST ADT", "3/0/2 02:00",
-         "11/0/1 02:00"},
-        {Own, "Own/KeepsWinter", "2027-01-01T00:00:00-04:00", 240, 0, 0, "AST AST", "0/0/0 00:00",
-         "0/0/0 00:00"},
-        // Negative DST, reported with winter as standard time and summer as daylight time;
-        // each change as the wall time it leaves (03:00 of +2:00, 04:00 of +3:00).
-        {Own, "Own/NegativeDst", "2026-01-15", -120, -60, 1, "+02 +03", "3/0/5 03:00",
-         "10/0/5 04:00"},
-        {Own, "Own/NegativeDst", "2026-07-15", -120, -60, 2, "+02 +03", "3/0/5 03:00",
-         "10/0/5 04:00"},
-        {Own, "Own/NegativeDst", "2026-10-25T03:59:59+03:00", -120, -60, 2, "+02 +03",
-         "3/0/5 03:00", "10/0/5 04:00"},
-        {Own, "Own/NegativeDst", "2026-10-25T03:00:00+02:00", -120, -60, 1, "+02 +03",
-         "3/0/5 03:00", "10/0/5 04:00"},
+        {Own, "Own/KeepsWinter", "2026-12-31T23:59:59-04:00", 240, -60, 1},
+        {Own, "Own/KeepsWinter", "2027-01-01T00:00:00-04:00", 240, 0, 0},
+        // Negative DST, reported with winter as standard time and summer as daylight time,
+        // to the last second of summer and from the first of winter.
+        {Own, "Own/NegativeDst", "2026-01-15", -120, -60, 1},
+        {Own, "Own/NegativeDst", "2026-07-15", -120, -60, 2},
+        {Own, "Own/NegativeDst", "2026-10-25T03:59:59+03:00", -120, -60, 2},
+        {Own, "Own/NegativeDst", "2026-10-25T03:00:00+02:00", -120, -60, 1},
         // Half an hour of DST west of Greenwich.
-        {Own, "Own/HalfHourDst", "2026-01-15", 210, -30, 1, "-0330 -03", "3/0/5 02:00",
-         "10/0/5 03:00"},
-        {Own, "Own/HalfHourDst", "2026-07-15", 210, -30, 2, "-0330 -03", "3/0/5 02:00",
-         "10/0/5 03:00"},
-        // Southern summer across the new year: the record of the local year, whose summer
-        // ends in April in 2026 and in March in 2027 (UTC is still in 2026 at both).
-        {Own, "Own/South", "2026-07-15", -600, -60, 1, "+10 +11", "10/0/1 02:00", "4/0/1 03:00"},
-        {Own, "Own/South", "2026-12-31T23:59:59+11:00", -600, -60, 2, "+10 +11", "10/0/1 02:00",
-         "4/0/1 03:00"},
-        {Own, "Own/South", "2027-01-01T00:00:00+11:00", -600, -60, 2, "+10 +11", "10/0/1 02:00",
-         "3/0/5 03:00"},
+        {Own, "Own/HalfHourDst", "2026-01-15", 210, -30, 1},
+        {Own, "Own/HalfHourDst", "2026-07-15", 210, -30, 2},
+        // Southern summer across the new year: the record of the local year (UTC is still
+        // in 2026 at both seconds).
+        {Own, "Own/South", "2026-07-15", -600, -60, 1},
+        {Own, "Own/South", "2026-12-31T23:59:59+11:00", -600, -60, 2},
+        {Own, "Own/South", "2027-01-01T00:00:00+11:00", -600, -60, 2},
         // Seconds to minutes, halves to even: 60.5 -> 60, 61.5 -> 62, either side of UTC.
-        {Own, "Own/Plus60m30s", "2026-01-15", -60, 0, 0, "+60m30 +60m30", "0/0/0 00:00",
-         "0/0/0 00:00"},
-        {Own, "Own/Plus61m30s", "2026-01-15", -62, 0, 0, "+61m30 +61m30", "0/0/0 00:00",
-         "0/0/0 00:00"},
-        {Own, "Own/Minus60m30s", "2026-01-15", 60, 0, 0, "-60m30 -60m30", "0/0/0 00:00",
-         "0/0/0 00:00"},
-        {Own, "Own/Minus61m30s", "2026-01-15", 62, 0, 0, "-61m30 -61m30", "0/0/0 00:00",
-         "0/0/0 00:00"},
-        {Own, "Own/Plus60m30sDst", "2026-07-15", -60, -46, 2, "S6030 D10530", "3/0/5 02:00",
-         "10/0/5 03:00"},
+        {Own, "Own/Plus60m30s", "2026-01-15", -60, 0, 0},
+        {Own, "Own/Plus61m30s", "2026-01-15", -62, 0, 0},
+        {Own, "Own/Minus60m30s", "2026-01-15", 60, 0, 0},
+        {Own, "Own/Minus61m30s", "2026-01-15", 62, 0, 0},
+        {Own, "Own/Plus60m30sDst", "2026-07-15", -60, -46, 2},
     };
     for (const Row &r : rows)
         QTest::addRow("%s@%s", *r.tz ? r.tz : "(empty)", r.when)
-            << r.source << QString(r.tz) << QString(r.when) << r.bias << r.daylightBias << r.result
-            << QString(r.names) << QString(r.daylightDate) << QString(r.standardDate);
+            << r.source << QString(r.tz) << QString(r.when) << r.bias << r.daylightBias << r.result;
 }
 
 void TestSystemZone::record()
@@ -346,15 +284,12 @@ void TestSystemZone::record()
         QSKIP("zone file missing from this machine");
     }
     const QStringList out = runChild(ownZoneDir(), "--record", source, tz, when);
-    QCOMPARE(out.size(), 10);
+    QCOMPARE(out.size(), 6);
     QVERIFY(clockWas(out, when)); // the fixed clock is in force
     QTEST(out[2].toInt(), "bias");
     QTEST(out[3].toInt(), "daylightBias");
     QTEST(out[4].toInt(), "result");
-    QTEST(out[5] + ' ' + out[6], "names");
-    QTEST(out[7], "daylightDate");
-    QTEST(out[8], "standardDate");
-    QCOMPARE(out[9], QString("0"));
+    QCOMPARE(out[5], QString("0"));
 }
 
 // The real window's start-up in automatic mode: the zone into cell 0 and its DST(0)

@@ -1,13 +1,15 @@
-// Faults a desktop program meets, on the real main window (offscreen) with its files in
-// temporary folders: a data file that is no catalogue, a settings folder that is full,
-// read-only or not there yet, and a program killed while it writes its settings. Each
-// case checks what the user is told and that nothing is lost. Also: a run that uses
-// every command leaves the data file exactly as it was. The local zone is TZ
-// "XST-5:45", UTC+5:45 without DST; the tick reads a clock fixed by the test.
+// Faults the settings writer meets, on the real main window (offscreen) with its files in
+// temporary folders: a settings folder that is full, read-only or not there yet, a
+// program killed while it writes, the file edited or replaced while it runs, a second
+// program at the lock, others' links and folders, an editor saving in place. Each case
+// checks what the user is told and that nothing is lost.
+// The local zone is TZ "XST-5:45", UTC+5:45 without DST; the tick reads a clock fixed by
+// the test.
 #include "modal.h"
 #include "folderwatch.h"
 #include "killtally.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
@@ -64,84 +66,12 @@
 
 using namespace vintora;
 
-namespace {
-
-// Sorted: Delhi, Greenwich, Kathmandu, paris, Tokyo.
-const QByteArray Fixture = "Tokyo,540,0\r\nparis,60,60\r\nKathmandu,345,0\r\nDelhi,330,0\r\n"
-                           "Greenwich,0,60\r\n";
-// 2026-07-01 14:05:00 on the local wall clock, as the program counts days.
-constexpr DateValue FixedNow = 46204.0 + (14 * 60 + 5) / 1440.0;
-
-// Everything about a file that a write, a replacement or a change of mode would move.
-struct Stamp {
-    QByteArray bytes;
-    struct stat st {};
-    bool ok = false;
-};
-
-Stamp stampOf(const QString &path)
-{
-    Stamp s;
-    s.ok = ::lstat(QFile::encodeName(path).constData(), &s.st) == 0;
-    if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
-        s.bytes = readFile(path);
-    return s;
-}
-
-QString differences(const Stamp &a, const Stamp &b)
-{
-    QStringList d;
-    if (a.ok != b.ok)
-        d << "existence";
-    if (a.bytes != b.bytes)
-        d << "bytes";
-    if (a.st.st_ino != b.st.st_ino || a.st.st_dev != b.st.st_dev)
-        d << "inode";
-    if (a.st.st_mode != b.st.st_mode)
-        d << "mode";
-    if (a.st.st_size != b.st.st_size)
-        d << "size";
-    if (a.st.st_mtim.tv_sec != b.st.st_mtim.tv_sec || a.st.st_mtim.tv_nsec != b.st.st_mtim.tv_nsec)
-        d << "modification time";
-    if (a.st.st_ctim.tv_sec != b.st.st_ctim.tv_sec || a.st.st_ctim.tv_nsec != b.st.st_ctim.tv_nsec)
-        d << "change time";
-    return d.join(", ");
-}
-
-void exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
-}
-
-QString utcText(int minutesFromLocal)
-{
-    // The fixed local time less the zone's 5:45, plus the minutes given.
-    return QDateTime(QDate(2026, 7, 1), QTime(14, 5), Qt::UTC)
-        .addSecs(qint64(minutesFromLocal - 345) * 60)
-        .toString("dd/MM/yyyy hh:mm");
-}
-
-} // namespace
-
-class TestFaults : public QObject {
+class TestSettingsFaults : public QObject, protected FaultsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
     void cleanup();
-
-    void dataFileNeverWritten();
-    void unreadableDataFileKeepsPlaces_data();
-    void unreadableDataFileKeepsPlaces();
-    void garbageDataFile_data();
-    void garbageDataFile();
-
-    void helpFileFaults_data();
-    void helpFileFaults();
-    void helpReadsOnlyItsFolder();
-    void helpOpensNothingElse();
 
     void settingsFolderFull_data();
     void settingsFolderFull();
@@ -162,668 +92,24 @@ private slots:
     void othersLinksAndFoldersRefused();
     void editorSavesInPlace_data();
     void editorSavesInPlace();
-
-private:
-    QString programFolder() const { return dir_->filePath("program"); }
-    QString dataPath() const { return programFolder() + "/ZELQ.dat"; }
-    QString configFolder() const { return dir_->filePath("config"); }
-    QString confPath() const { return configFolder() + "/ZELQ/ZELQ.conf"; }
-    void writeConf(const QByteArray &text) const;
-    std::unique_ptr<Form1> open();
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<BoxAnswerer> boxes_;
-    ClockTable clocks_;
 };
 
-void TestFaults::initTestCase()
+void TestSettingsFaults::initTestCase()
 {
-    QCOMPARE(qgetenv("TZ"), QByteArray("XST-5:45"));
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 345 * 60);
+    checkZone();
 }
 
-void TestFaults::init()
+void TestSettingsFaults::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir().mkpath(programFolder()));
-    QVERIFY(writeFile(dataPath(), Fixture));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
-    clocks_ = ClockTable {};
-    boxes_ = std::make_unique<BoxAnswerer>();
+    setUp();
 }
 
-void TestFaults::cleanup()
+void TestSettingsFaults::cleanup()
 {
-    boxes_.reset();
-    dir_.reset();
+    tearDown();
 }
 
-void TestFaults::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QVERIFY(writeFile(confPath(), text));
-}
-
-std::unique_ptr<Form1> TestFaults::open()
-{
-    auto w = std::make_unique<Form1>(clocks_, programFolder());
-    ui(*w).Timer.stop();
-    w->SystemClock = [] {
-        return FixedNow;
-    };
-    w->Timer_Timer();
-    return w;
-}
-
-void TestFaults::dataFileNeverWritten()
-{
-    // A stand-in editor that only writes down what it was given, outside the program's folder.
-    const QString log = dir_->filePath("editor.log");
-    const QString editor = dir_->filePath("editor.sh");
-    QVERIFY(
-        writeFile(editor, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(log).toUtf8()));
-    QVERIFY(QFile::setPermissions(editor, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    QVERIFY(QFile::copy(VINTORA_HELP_FILE, programFolder() + "/zelq.HLP"));
-    writeConf("[Start]\nEditor=" + QFile::encodeName(editor) + "\nLocation 4=Delhi\n");
-
-    const Stamp before = stampOf(dataPath());
-    QVERIFY(before.ok);
-    FolderWatch watch(programFolder(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE
-                                           | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
-    QVERIFY(watch.isValid());
-    QThread::msleep(20); // a write now would show in the times, however quick
-
-    {
-        auto w = open();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-
-        // Edit Data, by the button and by the menu.
-        QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
-        ui(*w).mnuFileEdit->trigger();
-        const QString files = dataPath() + "\n" + programFolder() + "/ZELQ.zones\n";
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(log), QByteArray((files + files).toUtf8()), 5000);
-        // Update Data, both ways.
-        QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
-        ui(*w).mnuFileUpdate->trigger();
-
-        // Auto DST off (Yes), the zone dialog accepted and then cancelled, Auto DST asked
-        // again and left off (No).
-        SeenBox asked;
-        answerBox(QMessageBox::Yes, &asked);
-        ui(*w).mnuViewDST->trigger();
-        QCOMPARE(asked.count, 1);
-        QVERIFY(!clocks_.AutoDst);
-        whenModal<DSTDetails>([](DSTDetails *d) {
-            d->Text1[0]->setText("330");
-            d->Text1[1]->setText("60");
-            d->Command2->click();
-        });
-        ui(*w).mnuFileDST->trigger();
-        QCOMPARE(clocks_.UtcOffset[0].toNumber().value_or(0), 330.0);
-        whenModal<DSTDetails>([](DSTDetails *d) { d->Command1->click(); });
-        ui(*w).mnuFileDST->trigger();
-        answerBox(QMessageBox::No, &asked);
-        ui(*w).mnuViewDST->trigger();
-        QCOMPARE(asked.count, 2);
-        QVERIFY(!clocks_.AutoDst);
-
-        // Single and Full, On Top on and off.
-        ui(*w).mnuViewSingle->trigger();
-        QVERIFY(w->SingleView);
-        ui(*w).mnuViewSingle->trigger();
-        ui(*w).mnuViewOnTop->trigger();
-        QVERIFY(ui(*w).mnuViewOnTop->isChecked());
-        ui(*w).mnuViewOnTop->trigger();
-
-        // Help, then About with its Information screen.
-        ui(*w).mnuHelpHelp->trigger();
-        QVERIFY(ui(*w).helpWindow());
-        QVERIFY(ui(*w).helpWindow()->isVisible());
-        ui(*w).helpWindow()->close();
-        bool sawInfo = false;
-        whenModal<frmSplash>([&sawInfo](frmSplash *about) {
-            whenModal<InfoForm>([&sawInfo](InfoForm *info) {
-                sawInfo = true;
-                whenModal<frmSplash>([](frmSplash *a) { a->Leave_Click(); });
-                info->GetOut_Click();
-            });
-            about->Info_Click();
-        });
-        ui(*w).mnuHelpAbout->trigger();
-        QVERIFY(sawInfo);
-
-        // Three pickers changed: two by their text, one from its list; every DST box.
-        ui(*w).Combo1[0]->setEditText("Kathmandu");
-        ui(*w).Combo1[2]->setEditText("Tokyo");
-        QComboBox *c = ui(*w).Combo1[1];
-        const int row = c->findText("paris");
-        c->setCurrentIndex(row);
-        emit c->activated(row);
-        QCOMPARE(clocks_.UtcOffset[2], Variant(60));
-        for (int i = 0; i < CellCount; ++i)
-            QTest::mouseClick(ui(*w).DST[i], Qt::LeftButton);
-        QSignalSpy ticks(&ui(*w).Timer, &QTimer::timeout);
-        ui(*w).Timer.start(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty(), 20000); // the timer's own tick
-        exitWindow(*w);
-    }
-    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
-    QVERIFY(startSection(readFile(confPath())).contains("Location 1=Kathmandu"));
-
-    const Stamp after = stampOf(dataPath());
-    QVERIFY2(differences(before, after).isEmpty(), qPrintable(differences(before, after)));
-    const QStringList events = watch.drain().filter(QRegularExpression("^ZELQ\\.dat:"));
-    QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));
-}
-
-void TestFaults::unreadableDataFileKeepsPlaces_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("says");
-    QTest::addRow("missing") << "missing"
-                             << "cannot be read: No such file or directory";
-    QTest::addRow("directory") << "directory"
-                               << "cannot be read: it is a folder, not a regular file";
-    QTest::addRow("FIFO") << "fifo"
-                          << "cannot be read: it is a pipe, not a regular file";
-    QTest::addRow("200 MB") << "large"
-                            << "cannot be read: at 209715200 bytes it is too large";
-    QTest::addRow("UTF-16 LE") << "utf16le"
-                               << "is not a text file";
-    QTest::addRow("UTF-16 BE") << "utf16be"
-                               << "is not a text file";
-}
-
-void TestFaults::unreadableDataFileKeepsPlaces()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, says);
-    const QByteArray conf = "[Start]\nAuto DST=True\nLocation 1=Kathmandu\nDST 1=0\n"
-                            "Location 2=Tokyo\nDST 2=1\nLocation 3=paris\nDST 3=1\n"
-                            "Location 4=Delhi\nDST 4=0\n";
-    const QStringList places {"Kathmandu", "Tokyo", "paris", "Delhi"};
-    QVERIFY(QFile::remove(dataPath()));
-    if (kind == "directory" || kind == "fifo" || kind == "large") {
-        QVERIFY(makeBadFile(kind, dataPath(), 200 * 1024 * 1024, Fixture));
-    } else if (kind.startsWith("utf16")) {
-        const QString text = QString::fromLatin1(Fixture);
-        QByteArray bytes = kind == "utf16le" ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
-        for (const QChar c : text) {
-            const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
-            if (kind == "utf16le")
-                bytes.append(lo).append(hi);
-            else
-                bytes.append(hi).append(lo);
-        }
-        QVERIFY(writeFile(dataPath(), bytes));
-    }
-    const Stamp before = stampOf(dataPath());
-
-    // A run on the unusable file: told once, cells at UTC, and the four places survive it.
-    for (int run = 0; run < 2; ++run) {
-        writeConf(conf);
-        std::unique_ptr<Form1> w;
-        {
-            HangGuard guard("reading a data file that is no regular file");
-            w = open();
-        }
-        QCOMPARE(boxes_->texts.size(), 1);
-        QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
-        QCOMPARE(boxes_->icons.takeFirst(), QMessageBox::Warning);
-        const QString text = boxes_->texts.takeFirst();
-        QVERIFY2(text.contains(dataPath() + " " + says), qPrintable(text));
-        QCOMPARE(ui(*w).Combo1[0]->count(), 0);
-        QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), utcText(0));
-        QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), utcText(0));
-        if (run == 1) {
-            // Update Data while the file is still unusable: nothing was loaded to keep.
-            ui(*w).mnuFileUpdate->trigger();
-            QCOMPARE(boxes_->texts.size(), 1);
-            const QString again = boxes_->texts.takeFirst();
-            boxes_->titles.clear();
-            boxes_->icons.clear();
-            QVERIFY2(again.contains("No locations are loaded") && !again.contains("kept"),
-                     qPrintable(again));
-            // The file is put right and Update Data run: the stored places come back.
-            if (kind == "directory")
-                QVERIFY(QDir().rmdir(dataPath()));
-            QFile::remove(dataPath());
-            QVERIFY(writeFile(dataPath(), Fixture));
-            ui(*w).mnuFileUpdate->trigger();
-            QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
-            for (int k = 0; k < 4; ++k)
-                QCOMPARE(ui(*w).Combo1[k]->currentText(), places[k]);
-            w->Timer_Timer();
-            QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), utcText(345));
-            QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), utcText(540)); // Tokyo, no DST change
-            QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), utcText(120)); // paris, box checked
-        } else {
-            QCOMPARE(differences(before, stampOf(dataPath())), QString());
-        }
-        exitWindow(*w);
-        QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
-        const QStringList lines = startSection(readFile(confPath()));
-        for (int n = 1; n <= 4; ++n)
-            QVERIFY2(lines.contains(QString("Location %1=%2").arg(n).arg(places[n - 1])),
-                     qPrintable(lines.join('\n')));
-        QVERIFY2(lines.contains("DST 2=1") && lines.contains("DST 3=1"),
-                 qPrintable(lines.join('\n')));
-    }
-}
-
-void TestFaults::garbageDataFile_data()
-{
-    QTest::addColumn<bool>("withNul");
-    QTest::addColumn<QString>("says");
-    QTest::addRow("random bytes") << true << "is not a text file";
-    QTest::addRow("random bytes without NUL") << false << "was loaded with problems";
-}
-
-void TestFaults::garbageDataFile()
-{
-    QFETCH(bool, withNul);
-    QFETCH(QString, says);
-    // A megabyte of noise, the same each run.
-    QRandomGenerator random(20261218);
-    QByteArray bytes(1024 * 1024, Qt::Uninitialized);
-    for (char &c : bytes) {
-        c = char(random.bounded(256));
-        if (!withNul && c == 0)
-            c = 'x';
-    }
-    QVERIFY(writeFile(dataPath(), bytes));
-    writeConf("[Start]\nLocation 1=Kathmandu\n");
-    std::unique_ptr<Form1> w;
-    {
-        HangGuard guard("reading a megabyte of noise");
-        w = open();
-    }
-    QCOMPARE(boxes_->texts.size(), 1);
-    QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
-    const QString text = boxes_->texts.takeFirst();
-    QVERIFY2(text.contains(dataPath() + " " + says), qPrintable(text.left(1000)));
-    QCOMPARE_LT(text.size(), 4000); // a box one can read, however bad the file
-    // The table and the four lists agree, whatever they hold, and the clocks go on.
-    const QStringList names = sortedNames(w->Locations);
-    QCOMPARE(names.size(), w->Locations.LocCount + 1);
-    for (int k = 0; k < 4; ++k) {
-        QCOMPARE(ui(*w).Combo1[k]->count(), names.size());
-        for (int i = 0; i < names.size(); i += qMax<qsizetype>(1, names.size() / 50))
-            QCOMPARE(ui(*w).Combo1[k]->itemText(i), names[i]);
-    }
-    w->Timer_Timer();
-    QVERIFY(!ui(*w).HomeDigitalTime[1]->text().isEmpty());
-    exitWindow(*w);
-    QCOMPARE(readFile(dataPath()), bytes);
-    // Binary data never reached a picker: the place stays for when the file is put right.
-    if (withNul)
-        QVERIFY(startSection(readFile(confPath())).contains("Location 1=Kathmandu"));
-}
-
-void TestFaults::helpFileFaults_data()
-{
-    // A missing help file and a FIFO in its place are tst_settings' cases.
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("says"); // empty: the window shows what it could read
-    QTest::addRow("directory") << "directory"
-                               << "is a folder, not a regular file";
-    QTest::addRow("200 MB") << "large"
-                            << "is too large (209715200 bytes)";
-    QTest::addRow("random bytes") << "garbage" << QString();
-    // Qt's layout doubles its time with each table in a table, and overflows its stack
-    // on deep nesting: such a page never reaches it.
-    QTest::addRow("tables nested 3000 deep")
-        << "tables 3000"
-        << "is nested too deeply to be shown (tables 3000 deep; at most 8)";
-    QTest::addRow("tables nested 20 deep")
-        << "tables 20"
-        << "is nested too deeply to be shown (tables 20 deep; at most 8)";
-    QTest::addRow("tables nested 9 deep")
-        << "tables 9"
-        << "is nested too deeply to be shown (tables 9 deep; at most 8)";
-    QTest::addRow("tables nested 8 deep, the limit") << "tables 8" << QString();
-    // Each table's end closes the list left open in it too.
-    QTest::addRow("nine tables side by side") << "side 9" << QString();
-    QTest::addRow("lists nested 10000 deep")
-        << "lists 10000"
-        << "is nested too deeply to be shown (lists, tables and blocks 10000 deep; at most 64)";
-    QTest::addRow("2 MB of text") << "text"
-                                  << "is too large (2097152 bytes)";
-}
-
-void TestFaults::helpFileFaults()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, says);
-    const QString path = programFolder() + "/zelq.HLP";
-    if (kind == "directory" || kind == "large") {
-        QVERIFY(makeBadFile(kind, path, 200 * 1024 * 1024));
-    } else if (kind.startsWith("tables ") || kind.startsWith("lists ")) {
-        const bool tables = kind.startsWith("tables ");
-        const int depth = kind.section(' ', 1).toInt();
-        const QByteArray open = tables ? "<table border=1><tr><td>" : "<ul><li>";
-        const QByteArray close = tables ? "</td></tr></table>" : "</li></ul>";
-        QVERIFY(writeFile(path, "<html><body>" + open.repeated(depth) + "deep"
-                                    + close.repeated(depth) + "</body></html>"));
-    } else if (kind.startsWith("side ")) {
-        const int count = kind.section(' ', 1).toInt();
-        QVERIFY(writeFile(path, "<html><body>"
-                                    + QByteArray("<table border=1><tr><td><ul><li>side</td></tr>"
-                                                 "</table>\n")
-                                          .repeated(count)
-                                    + "</body></html>"));
-    } else if (kind == "text") {
-        QByteArray text = "<html><body>";
-        while (text.size() < 2 * 1024 * 1024 - 16)
-            text += "<p>Help text.</p>\n";
-        text += QByteArray(2 * 1024 * 1024 - 14 - text.size(), ' ') + "</body></html>";
-        QVERIFY(writeFile(path, text));
-    } else {
-        QRandomGenerator random(7);
-        QByteArray bytes(256 * 1024, Qt::Uninitialized);
-        for (char &c : bytes)
-            c = char(random.bounded(256));
-        QVERIFY(writeFile(path, bytes));
-    }
-    auto w = open();
-    {
-        // A stack overflow or an hour of layout fails here, not the whole run.
-        HangGuard guard("Help on a help file that is no help file");
-        ui(*w).mnuHelpHelp->trigger();
-    }
-    if (says.isEmpty()) {
-        QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
-        QVERIFY(ui(*w).helpWindow());
-        QVERIFY(ui(*w).helpWindow()->isVisible());
-    } else {
-        QCOMPARE(boxes_->texts.size(), 1);
-        QCOMPARE(boxes_->titles[0], QString("Vintora"));
-        QCOMPARE(boxes_->texts[0], QString("The help file %1 %2.").arg(path, says));
-        QVERIFY(!ui(*w).helpWindow() || !ui(*w).helpWindow()->isVisible());
-    }
-    // The clocks go on, and the program ends as usual.
-    w->Timer_Timer();
-    QCOMPARE(ui(*w).HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
-    exitWindow(*w);
-}
-
-namespace {
-
-// Catches what the help hands to the desktop, in place of a web browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
-
-// Clicks the link whose text is given, as a user clicks it in the help window.
-void clickLink(QTextBrowser *browser, const QString &text)
-{
-    QTextCursor found = browser->document()->find(text);
-    QVERIFY2(!found.isNull(), qPrintable(text));
-    QTextCursor middle(browser->document());
-    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
-    const QRect at = browser->cursorRect(middle);
-    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at.center());
-}
-
-} // namespace
-
-void TestFaults::helpReadsOnlyItsFolder()
-{
-    // A help file from outside the program asks for pictures and pages from anywhere:
-    // only regular files inside its own folder are read, web links go to the desktop,
-    // and anything else is refused with a word.
-    const QString folder = programFolder();
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QVERIFY(picture.save(folder + "/inside.png"));
-    QVERIFY(picture.save(dir_->filePath("outside.png")));
-    QVERIFY(QFile::link(dir_->filePath("outside.png"), folder + "/link.png"));
-    // A folder beside the help's whose name begins with the help folder's name.
-    QVERIFY(writeFile(folder + "-private/notes.htm",
-                      "<html><body><p>Private notes.</p></body></html>"));
-    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo.png").constData(), 0600), 0);
-    QVERIFY(writeFile(folder + "/page2.html",
-                      "<html><body><p>The second page.</p><a name=\"part\"></a></body></html>"));
-    QVERIFY(writeFile(folder + "/deep.html", "<html><body>"
-                                                 + QByteArray("<table><tr><td>").repeated(40) + "x"
-                                                 + "</body></html>"));
-    QVERIFY(
-        writeFile(folder + "/zelq.HLP",
-                  "<html><body><h1>Help</h1>"
-                  "<img src=\"/dev/zero\"><img src=\"file:///dev/zero\"><img src=\"fifo.png\">"
-                  "<img src=\"../outside.png\"><img src=\"link.png\"><img src=\"inside.png\">"
-                  "<p><a href=\"file:///dev/zero\">zero</a> <a href=\"file:///etc/passwd\">"
-                  "passwd</a> <a href=\"ftp://example.org/x\">ftp</a> <a "
-                  "href=\"https://example.org/help?a=1\">web</a> <a href=\"deep.html\">deep</a> "
-                  "<a href=\"page2.html#part\">second</a> <a "
-                  "href=\"../program-private/notes.htm\">private</a></p></body></html>"));
-    UrlCatcher desktop;
-    QDesktopServices::setUrlHandler("https", &desktop, "open");
-    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
-
-    auto w = open();
-    w->show();
-    alarm(60); // /dev/zero or a FIFO read would never end
-    ui(*w).mnuHelpHelp->trigger();
-    HelpWindow *help = ui(*w).helpWindow();
-    QVERIFY(help && help->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
-    QTextBrowser *browser = help->browser();
-    QTextDocument *page = browser->document();
-    // Each picture as the layout asks for it.
-    const auto pictureOf = [page](const char *name) {
-        const QVariant v = page->resource(QTextDocument::ImageResource, QUrl(name));
-        if (v.typeId() == QMetaType::QByteArray)
-            return QImage::fromData(v.toByteArray());
-        return v.typeId() == QMetaType::QImage ? v.value<QImage>() : v.value<QPixmap>().toImage();
-    };
-    // A refused picture shows as one that is not there, which Qt takes as it stands.
-    const QImage missing = pictureOf("not-there.png");
-    QVERIFY(!missing.isNull());
-    QVERIFY(missing.size() != picture.size());
-    for (const char *refused : {"/dev/zero", "file:///dev/zero", "fifo.png", "../outside.png",
-                                "link.png", "../program-private/notes.htm", "page2.html"})
-        QVERIFY2(pictureOf(refused) == missing, refused);
-    const QImage inside = pictureOf("inside.png");
-    QCOMPARE(inside.size(), picture.size());
-    QCOMPARE(inside.pixel(1, 1), picture.pixel(1, 1));
-
-    const QString shown = browser->toPlainText();
-    for (const char *link : {"zero", "passwd", "ftp", "private"}) {
-        clickLink(browser, link);
-        QCOMPARE(boxes_->texts.size(), 1);
-        QCOMPARE(boxes_->titles.takeFirst(), QString("Vintora"));
-        const QString said = boxes_->texts.takeFirst();
-        QVERIFY2(said.startsWith("The help opens only its own pages and web links: ")
-                     && said.endsWith("is neither, so it is not opened."),
-                 qPrintable(said));
-        QCOMPARE(browser->toPlainText(), shown);
-    }
-    clickLink(browser, "web");
-    QCOMPARE(desktop.urls, QList<QUrl> {QUrl("https://example.org/help?a=1")});
-    QVERIFY(boxes_->texts.isEmpty());
-    clickLink(browser, "deep");
-    QCOMPARE(boxes_->texts.size(), 1);
-    QCOMPARE(boxes_->texts.takeFirst(),
-             QString("The help file %1/deep.html is nested too deeply to be shown (tables 40 "
-                     "deep; at most 8).")
-                 .arg(folder));
-    QCOMPARE(browser->toPlainText(), shown);
-    clickLink(browser, "second");
-    QVERIFY(boxes_->texts.isEmpty());
-    QCOMPARE(browser->toPlainText().trimmed(), QString("The second page."));
-    alarm(0);
-    exitWindow(*w);
-}
-
-namespace {
-
-// Every open and openat of this process, of all its threads, from start() to stop(), as
-// strace attached to it sees them: the names made absolute by the folder strace gives.
-class OpenRecorder {
-public:
-    // False, with what strace said, when it cannot attach here.
-    bool start(const QString &log, QString *why)
-    {
-        log_ = log;
-        // Yama's rule lets a process be traced by its parents only, unless it allows more.
-        ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
-        strace_.setProcessChannelMode(QProcess::MergedChannels);
-        strace_.start("strace", {"-f", "-y", "-e", "trace=open,openat,openat2", "-e", "signal=none",
-                                 "-s", "4096", "-o", log, "-p",
-                                 QString::number(QCoreApplication::applicationPid())});
-        // "Process N attached" once every thread is.
-        QByteArray said;
-        QElapsedTimer waited;
-        waited.start();
-        while (!said.contains(" attached") && waited.elapsed() < 30000
-               && strace_.state() != QProcess::NotRunning) {
-            strace_.waitForReadyRead(200);
-            said += strace_.readAll();
-        }
-        *why = strace_.error() == QProcess::FailedToStart
-                   ? QStringLiteral("strace is not installed")
-                   : QString::fromLocal8Bit(said).trimmed();
-        return said.contains(" attached");
-    }
-
-    QStringList stop()
-    {
-        strace_.terminate();
-        strace_.waitForFinished(30000);
-        static const QRegularExpression call(
-            R"(^\d+\s+open(?:at2?)?\((?:[^<",]*<([^>]*)>, )?"((?:[^"\\]|\\.)*)\")");
-        QStringList names;
-        const QString cwd = QDir::currentPath();
-        for (const QString &line : QString::fromLocal8Bit(readFile(log_)).split('\n')) {
-            const QRegularExpressionMatch m = call.match(line);
-            if (!m.hasMatch())
-                continue;
-            const QString name = m.captured(2);
-            const QString base = m.captured(1).isEmpty() ? cwd : m.captured(1);
-            names << QDir::cleanPath(name.startsWith('/') ? name : base + '/' + name);
-        }
-        return names;
-    }
-
-private:
-    QString log_;
-    QProcess strace_;
-};
-
-// How many pixels of the picture are mostly of the colour given.
-int pixelsOf(const QImage &picture, QRgb colour)
-{
-    int n = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            n += std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40
-                 && std::abs(qBlue(p) - qBlue(colour)) < 40;
-        }
-    return n;
-}
-
-} // namespace
-
-void TestFaults::helpOpensNothingElse()
-{
-    // Help pages name pictures and a style sheet anywhere: a file elsewhere by its path
-    // and by a file URL, a device, names that the working directory holds and the help
-    // folder does not, FIFOs there, elsewhere and in the help folder (an open waits for a
-    // writer for ever), and a folder beside the help's whose name begins with its name.
-    // While two pages are shown, laid out and painted, every open of the process is
-    // recorded: none lies outside the help folder, none is of a FIFO, and no picture from
-    // outside shows.
-    const QString folder = programFolder();
-    const QString elsewhere = dir_->filePath("elsewhere");
-    const QString sibling = folder + "-private";
-    const QString cwd = dir_->filePath("cwd");
-    for (const QString &f : {elsewhere, sibling, cwd})
-        QVERIFY(QDir().mkpath(f));
-    QImage red(6, 6, QImage::Format_RGB32);
-    red.fill(qRgb(255, 0, 0));
-    QImage green(6, 6, QImage::Format_RGB32);
-    green.fill(qRgb(0, 255, 0));
-    QVERIFY(green.save(folder + "/inside.png"));
-    for (const QString &path :
-         {elsewhere + "/outside.png", sibling + "/notes.png", cwd + "/cwdonly.png"})
-        QVERIFY(red.save(path));
-    QVERIFY(writeFile(elsewhere + "/outside.css", "body { background-color: #ff0000; }"));
-    for (const QString &path :
-         {elsewhere + "/pipe.png", cwd + "/cwdpipe.png", folder + "/fifo.png"})
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const QByteArray outside = QFile::encodeName(elsewhere);
-    QVERIFY(writeFile(folder + "/zelq.HLP",
-                      "<html><head><link rel=\"stylesheet\" href=\"" + outside
-                          + "/outside.css\"></head><body><p><img src=\"" + outside
-                          + "/outside.png\"><img src=\"file://" + outside
-                          + "/outside.png\"><img src=\"/dev/zero\"><img src=\"cwdonly.png\">"
-                            "<img src=\"../program-private/notes.png\"><img src=\"fifo.png\">"
-                            "<img src=\"inside.png\"></p><p><a href=\"page2.html\">more</a>"
-                            "</p></body></html>"));
-    QVERIFY(writeFile(folder + "/page2.html",
-                      "<html><body><p>More.<img src=\"" + outside
-                          + "/pipe.png\"><img src=\"cwdpipe.png\"><img src=\"inside.png\">"
-                            "</p></body></html>"));
-    const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(cwd));
-    const auto back = qScopeGuard([before] { QDir::setCurrent(before); });
-
-    auto w = open();
-    w->show();
-    OpenRecorder recorder;
-    QString why;
-    if (!recorder.start(dir_->filePath("opens.log"), &why))
-        QSKIP(qPrintable("strace cannot attach to this process here: " + why));
-    QList<QImage> shown;
-    {
-        HangGuard guard("the help window on pages that name FIFOs");
-        ui(*w).mnuHelpHelp->trigger();
-        HelpWindow *help = ui(*w).helpWindow();
-        QVERIFY(help && help->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(help));
-        QTextBrowser *browser = help->browser();
-        browser->document()->documentLayout()->documentSize();
-        shown << browser->viewport()->grab().toImage();
-        clickLink(browser, "more");
-        QVERIFY(browser->toPlainText().startsWith("More."));
-        browser->document()->documentLayout()->documentSize();
-        shown << browser->viewport()->grab().toImage();
-    }
-    const QStringList opened = recorder.stop();
-
-    // Every bait lies in the test's folders or is /dev/zero; the program's libraries, fonts
-    // and the like lie elsewhere.
-    const QString tests = QDir(dir_->path()).canonicalPath() + '/';
-    const QString help = QDir(folder).canonicalPath() + '/';
-    QVERIFY2(opened.contains(help + "inside.png"), qPrintable(opened.join('\n')));
-    QStringList wrong;
-    for (const QString &name : opened) {
-        const QString real = QFileInfo::exists(name) ? QFileInfo(name).canonicalFilePath() : name;
-        struct stat st {};
-        if (::stat(QFile::encodeName(name).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
-            wrong << "the FIFO " + name;
-        else if (real == "/dev/zero" || (real.startsWith(tests) && !real.startsWith(help)))
-            wrong << name + " outside the help folder";
-    }
-    wrong.removeDuplicates();
-    QVERIFY2(wrong.isEmpty(), qPrintable("opened: " + wrong.join(", ")));
-    for (const QImage &page : shown) {
-        QVERIFY(pixelsOf(page, qRgb(0, 255, 0)) > 0);
-        QCOMPARE(pixelsOf(page, qRgb(255, 0, 0)), 0);
-    }
-    QVERIFY(boxes_->texts.isEmpty());
-    exitWindow(*w);
-}
-
-void TestFaults::settingsFolderFull_data()
+void TestSettingsFaults::settingsFolderFull_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
@@ -835,7 +121,7 @@ void TestFaults::settingsFolderFull_data()
                                            << "Read-only file system";
 }
 
-void TestFaults::settingsFolderFull()
+void TestSettingsFaults::settingsFolderFull()
 {
     QFETCH(QString, kind);
     QFETCH(QString, says);
@@ -863,12 +149,13 @@ void TestFaults::settingsFolderFull()
                                     QString("settingsFolderFull:%1").arg(tag)});
             QVERIFY(child.waitForFinished(60000));
             const QString out = QString::fromLocal8Bit(child.readAll());
-            if (out.contains("Start testing of TestFaults")) {
+            if (out.contains("Start testing of TestSettingsFaults")) {
                 const qsizetype fail = out.indexOf("FAIL!");
                 QVERIFY2(fail < 0 && child.exitCode() == 0,
                          qPrintable(fail < 0 ? out.right(2000) : out.mid(fail, 1000)));
-                QVERIFY2(out.contains("PASS   : TestFaults::settingsFolderFull(" + tag + ")"),
-                         qPrintable(out.right(2000)));
+                QVERIFY2(
+                    out.contains("PASS   : TestSettingsFaults::settingsFolderFull(" + tag + ")"),
+                    qPrintable(out.right(2000)));
                 return;
             }
             namespaceWhy = out.trimmed();
@@ -904,7 +191,7 @@ void TestFaults::settingsFolderFull()
         QCOMPARE(::statvfs(at.constData(), &fs), 0);
         QCOMPARE(qint64(fs.f_bavail) * qint64(fs.f_frsize), leave);
     }
-    const Stamp before = stampOf(conf);
+    const FileSnapshot before = stampOf(conf);
 
     auto w = open();
     QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
@@ -936,7 +223,7 @@ void TestFaults::settingsFolderFull()
     }
 }
 
-void TestFaults::configFolderMissing_data()
+void TestSettingsFaults::configFolderMissing_data()
 {
     QTest::addColumn<QString>("xdg"); // below the test's folder
     QTest::addColumn<bool>("makeable");
@@ -944,7 +231,7 @@ void TestFaults::configFolderMissing_data()
     QTest::addRow("below a regular file") << "plain-file/config" << false;
 }
 
-void TestFaults::configFolderMissing()
+void TestSettingsFaults::configFolderMissing()
 {
     QFETCH(QString, xdg);
     QFETCH(bool, makeable);
@@ -988,7 +275,7 @@ void TestFaults::configFolderMissing()
     QCOMPARE(ui(*again).Combo1[0]->currentText(), QString("Tokyo"));
 }
 
-void TestFaults::killedWhileWriting()
+void TestSettingsFaults::killedWhileWriting()
 {
     // The program in a child process of its own, killed while its shutdown writes the
     // settings: at random moments after it starts to close, and stopped the moment it
@@ -1118,7 +405,7 @@ void TestFaults::killedWhileWriting()
              QStringList {"ZELQ.conf"});
 }
 
-void TestFaults::editedWhileRunning_data()
+void TestSettingsFaults::editedWhileRunning_data()
 {
     QTest::addColumn<QByteArray>("edit"); // "old>new": the text replaced in the file
     QTest::addColumn<QString>("way");
@@ -1134,7 +421,7 @@ void TestFaults::editedWhileRunning_data()
     QTest::addRow("the file removed, close box") << QByteArray("*>") << "close box";
 }
 
-void TestFaults::editedWhileRunning()
+void TestSettingsFaults::editedWhileRunning()
 {
     // The settings file edited while the program runs: at its end the program writes its
     // own keys into the file as it is then, and every other line stays as it is there.
@@ -1202,14 +489,14 @@ void TestFaults::editedWhileRunning()
     QVERIFY2(after.contains(to) == !to.startsWith("Location 1="), after.constData());
 }
 
-void TestFaults::changedIntoNoSettingsFile_data()
+void TestSettingsFaults::changedIntoNoSettingsFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addRow("binary data") << "binary";
     QTest::addRow("a FIFO") << "fifo";
 }
 
-void TestFaults::changedIntoNoSettingsFile()
+void TestSettingsFaults::changedIntoNoSettingsFile()
 {
     // Start-up read a sound file; by the end it is something else. Today's rules for
     // such a file hold then too: it is never written over blindly.
@@ -1246,7 +533,7 @@ void TestFaults::changedIntoNoSettingsFile()
     }
 }
 
-void TestFaults::earlierCorruptFileKept()
+void TestSettingsFaults::earlierCorruptFileKept()
 {
     // Each file that cannot be read is kept under a name of its own, never over the one
     // kept before it.
@@ -1270,7 +557,7 @@ void TestFaults::earlierCorruptFileKept()
     }
 }
 
-void TestFaults::staleTemporariesRemoved()
+void TestSettingsFaults::staleTemporariesRemoved()
 {
     // What killed writes left is removed at the next save: by the writer's name for its
     // temporaries alone, and only a regular file of this user's with one name, made before
@@ -1332,7 +619,7 @@ void TestFaults::staleTemporariesRemoved()
     QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
 }
 
-void TestFaults::everyTemporaryNameIsSwept()
+void TestSettingsFaults::everyTemporaryNameIsSwept()
 {
     // A run killed in the instant its new file has a name of its own leaves that name
     // behind, so every name the writer ever makes beside the file must be one the next
@@ -1366,7 +653,7 @@ void TestFaults::everyTemporaryNameIsSwept()
     QCOMPARE(left.join(", "), QString());
 }
 
-void TestFaults::secondProgramWaitsForTheLock()
+void TestSettingsFaults::secondProgramWaitsForTheLock()
 {
     // Two programs that end at once: one reads the file and puts its new one in place
     // while the other waits, then the other reads what the first wrote. The test plays
@@ -1450,7 +737,7 @@ public:
 
 } // namespace
 
-void TestFaults::lockWaitKeepsWindowPainted()
+void TestSettingsFaults::lockWaitKeepsWindowPainted()
 {
     // Another program holds the settings folder's lock (it writes its settings, or it was
     // stopped while it did): the program waits for it up to 10 seconds at its end, and its
@@ -1492,7 +779,7 @@ void TestFaults::lockWaitKeepsWindowPainted()
     QVERIFY(startSection(readFile(confPath())).contains("Location 1=Tokyo"));
 }
 
-void TestFaults::closedWhileASaveWaits()
+void TestSettingsFaults::closedWhileASaveWaits()
 {
     // The window runs its events while a save waits, so it may be closed then: a session
     // manager's save waits for another program's lock, and the user closes the window.
@@ -1521,7 +808,7 @@ void TestFaults::closedWhileASaveWaits()
     QVERIFY2(lines.contains("Location 1=Delhi"), qPrintable(lines.join('|')));
 }
 
-void TestFaults::othersLinksAndFoldersRefused_data()
+void TestSettingsFaults::othersLinksAndFoldersRefused_data()
 {
     QTest::addColumn<QString>("plant");
     QTest::addColumn<bool>("afterStart"); // planted while the program runs, not before
@@ -1543,7 +830,7 @@ void TestFaults::othersLinksAndFoldersRefused_data()
         << "lies in the folder %1, which other users may change (mode 777)";
 }
 
-void TestFaults::othersLinksAndFoldersRefused()
+void TestSettingsFaults::othersLinksAndFoldersRefused()
 {
     // Another user may put a link where the superuser's settings file is to be (a config
     // folder that all may write, a folder of that user's): the program follows no link of
@@ -1603,7 +890,7 @@ void TestFaults::othersLinksAndFoldersRefused()
     };
     if (!afterStart)
         doPlant();
-    const Stamp victimBefore = stampOf(victim);
+    const FileSnapshot victimBefore = stampOf(victim);
     auto w = open();
     if (afterStart) {
         QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
@@ -1614,7 +901,7 @@ void TestFaults::othersLinksAndFoldersRefused()
         QCOMPARE(w->settings().state(), SettingsStore::State::Untouchable);
         QCOMPARE(boxes_->texts.size(), 1);
     }
-    const Stamp victimPlanted = stampOf(victim);
+    const FileSnapshot victimPlanted = stampOf(victim);
     ui(*w).Combo1[0]->setEditText("Tokyo");
     exitWindow(*w);
     QCOMPARE(boxes_->texts.size(), 1);
@@ -1645,14 +932,14 @@ void TestFaults::othersLinksAndFoldersRefused()
     QCOMPARE(temporaries(folder), QStringList());
 }
 
-void TestFaults::editorSavesInPlace_data()
+void TestSettingsFaults::editorSavesInPlace_data()
 {
     QTest::addColumn<bool>("endless"); // the editor keeps writing beyond the program's wait
     QTest::addRow("an editor that is done within the wait") << false;
     QTest::addRow("an editor still writing when the wait is over") << true;
 }
 
-void TestFaults::editorSavesInPlace()
+void TestSettingsFaults::editorSavesInPlace()
 {
     // Several editors save in place: they empty the file and write it again. A program
     // that ends meanwhile must take the file once it holds still, not the half of it
@@ -1746,8 +1033,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("VINTORA_FAULTS_CHILD"))
         return childRun(argc, argv, qEnvironmentVariable("VINTORA_FAULTS_CHILD"));
     QApplication app(argc, argv);
-    TestFaults test;
+    TestSettingsFaults test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_faults.moc"
+#include "tst_settingsfaults.moc"

@@ -1,8 +1,9 @@
-// Start-up, shutdown and the settings file on the real main window (offscreen), with the
-// settings in a temporary XDG_CONFIG_HOME, a wall clock fixed by libfaketime
-// (2026-07-01 14:05:00) and a local zone the test defines itself: TZ
-// "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30 with an hour of daylight saving time, on in July.
-// Also the view commands, the help window and the conversions the store reads with.
+// The settings store on the real main window (offscreen): the conversions it reads with,
+// the folder it takes, what shutdown writes and how (order, encodings, the user's lines,
+// links, modes, limits), and files it cannot use. The settings are in a temporary
+// XDG_CONFIG_HOME, the wall clock is fixed by libfaketime (2026-07-01 14:05:00) and the
+// local zone is one the test defines itself: TZ "NST3:30NDT,M3.2.0,M11.1.0", UTC-3:30
+// with an hour of daylight saving time, on in July.
 #include "modal.h"
 #include "folderwatch.h"
 #include "app/dstbox.h"
@@ -14,6 +15,7 @@
 #include "app/startplace.h"
 #include "programfolder.h"
 #include "testfiles.h"
+#include "windowsuites.h"
 #include "watch.h"
 
 #include <QAction>
@@ -52,39 +54,6 @@ using namespace vintora;
 
 namespace {
 
-constexpr const char *Catalogue = "Greenwich,0,60\r\nKathmandu,345,0\r\n"
-                                  "\"Washington, D.C.\",-300,60\r\n";
-
-// The keys in the order shutdown writes them: the sixteen, then Auto DST for Locations.
-const QStringList WriteOrder = {
-    "Auto DST",   "DST 0",  "DST 0 Bias", "UTC Offset", "Location 1",        "DST 1",
-    "Location 2", "DST 2",  "Location 3", "DST 3",      "Location 4",        "DST 4",
-    "Large",      "On Top", "Top",        "Left",       "Auto DST Locations"};
-
-double num(const Variant &v)
-{
-    return v.toNumber().value_or(std::nan(""));
-}
-
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-
-// Where a window of the given outer size in twips is centred on the screen, in pixels.
-QPoint centred(int widthTwips, int heightTwips)
-{
-    const QRect s = QGuiApplication::primaryScreen()->geometry();
-    return {px(s.x() * 15 + (s.width() * 15 - widthTwips) / 2),
-            px(s.y() * 15 + (s.height() * 15 - heightTwips) / 2)};
-}
-
-// The local wall clock moved by minutes, as the digital boxes write it.
-QString shown(int minutes)
-{
-    return QDateTime::currentDateTime().addSecs(qint64(minutes) * 60).toString("dd/MM/yyyy hh:mm");
-}
-
 QStringList keysOf(const QStringList &lines)
 {
     QStringList keys;
@@ -110,7 +79,9 @@ QList<QByteArray> linesOf(const QByteArray &text)
 bool isOwnLine(const QByteArray &line)
 {
     const qsizetype equals = line.indexOf('=');
-    return equals > 0 && WriteOrder.contains(QString::fromUtf8(line.left(equals).trimmed()));
+    return equals > 0
+           && SettingsWindowSuite::WriteOrder.contains(
+               QString::fromUtf8(line.left(equals).trimmed()));
 }
 
 // A settings file's text with each of the program's own lines of the given keys as its
@@ -173,30 +144,6 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// Runs one case of this suite ("function" or "function:tag") again in a child process,
-// with env and under wrapper (a command and its arguments put before the program), and
-// fails with what failed there. The child knows itself by VINTORA_CHILD.
-void runChild(const QString &testCase, QProcessEnvironment env, const QStringList &wrapper = {})
-{
-    env.insert("VINTORA_CHILD", "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args = wrapper;
-    args << QCoreApplication::applicationFilePath() << testCase;
-    child.start(args.takeFirst(), args);
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    // What failed in the child, and where.
-    const qsizetype fail = out.indexOf("FAIL!");
-    const QString why = fail < 0 ? out.right(2000) : out.mid(fail, 1000);
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(why));
-    const QString tag = testCase.section(':', 1);
-    QVERIFY2(
-        out.contains("PASS   : TestSettings::" + testCase.section(':', 0, 0) + '(' + tag + ')'),
-        qPrintable(why));
-}
-
 // Runs one case of this suite again in a child process as the user nobody (uid 65534),
 // as runChild does.
 void runAsOtherUser(const QString &testCase)
@@ -221,14 +168,9 @@ void runAsOtherUser(const QString &testCase)
     runChild(testCase, env, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
 }
 
-bool inChild()
-{
-    return qEnvironmentVariableIsSet("VINTORA_CHILD");
-}
-
 } // namespace
 
-class TestSettings : public QObject {
+class TestSettings : public QObject, protected SettingsWindowSuite {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -238,25 +180,10 @@ private slots:
     void conversions();
     void configFolder_data();
     void configFolder();
-    void platformChoice_data();
-    void platformChoice();
 
-    void firstRun();
-    void edgeAtZeroCentres_data();
-    void edgeAtZeroCentres();
-    void startPlaceOnScreens_data();
-    void startPlaceOnScreens();
-    void firstRunOnTwoScreens_data();
-    void firstRunOnTwoScreens();
-    void manualZoneKeepsOffsetText();
-    void autoZoneOverwritesStoredZone();
-    void locationDstBox_data();
-    void locationDstBox();
-    void restoreRunsWhileBusy();
     void garbageTakesDefaults_data();
     void garbageTakesDefaults();
     void writeOrderAndEncodings();
-    void onTopStoredIsAboveFromTheStart();
     void strayEntriesDoNotStopSaving_data();
     void strayEntriesDoNotStopSaving();
 
@@ -279,59 +206,16 @@ private slots:
     void unreadableFileKeptAsCorrupt();
     void noHome_data();
     void noHome();
-
-    void singleFullTwice();
-    void onTopTwice();
-    void help();
-    void helpFileMissing_data();
-    void helpFileMissing();
-
-private:
-    QString confPath() const { return dir_.filePath("config/ZELQ/ZELQ.conf"); }
-    void writeConf(const QByteArray &text) const;
-    QByteArray readConf() const;
-    // Ends the window as the user would, by File > Exit.
-    static void exitWindow(Form1 &w);
-
-    TestProgramFolder dir_ {Catalogue};
 };
 
 void TestSettings::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    QCOMPARE(qgetenv("TZ"), QByteArray("NST3:30NDT,M3.2.0,M11.1.0"));
-    // The child that runs as another user has no libfaketime (below), and reads no time.
-    if (qEnvironmentVariableIsSet("VINTORA_AS_OTHER_USER"))
-        return;
-    QCOMPARE(QDate::currentDate(), QDate(2026, 7, 1));                 // libfaketime is in force
-    QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), -150 * 60); // daylight time now
+    checkSetting();
 }
 
 void TestSettings::init()
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-    QDir(dir_.filePath("config")).removeRecursively();
-    QFile::remove(dir_.filePath("zelq.HLP"));
-}
-
-void TestSettings::writeConf(const QByteArray &text) const
-{
-    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
-    QFile f(confPath());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(text), text.size());
-}
-
-QByteArray TestSettings::readConf() const
-{
-    return readFile(confPath());
-}
-
-void TestSettings::exitWindow(Form1 &w)
-{
-    QSignalSpy unloaded(&w, &Form1::unloaded);
-    ui(w).mnuFileExit->trigger();
-    QCOMPARE(unloaded.count(), 1);
+    clearSettings();
 }
 
 void TestSettings::conversions_data()
@@ -414,294 +298,6 @@ void TestSettings::configFolder()
     const QString path = settingsFilePath();
     QCOMPARE(got, folder);
     QCOMPARE(path, folder.isEmpty() ? QString() : folder + "/ZELQ/ZELQ.conf");
-}
-
-void TestSettings::platformChoice_data()
-{
-    QTest::addColumn<QStringList>("env");
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("platform");
-    QTest::addRow("Wayland with XWayland")
-        << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << QStringList {"zelq"}
-        << QByteArray("xcb;wayland");
-    QTest::addRow("Wayland session type") << QStringList {"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"}
-                                          << QStringList {"zelq"} << QByteArray("xcb;wayland");
-    QTest::addRow("Wayland without X")
-        << QStringList {"WAYLAND_DISPLAY=wayland-0"} << QStringList {"zelq"} << QByteArray();
-    QTest::addRow("X11") << QStringList {"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}
-                         << QStringList {"zelq"} << QByteArray();
-    QTest::addRow("user's choice")
-        << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"}
-        << QStringList {"zelq"} << QByteArray();
-    QTest::addRow("-platform") << QStringList {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
-                               << QStringList {"zelq", "-platform", "wayland"} << QByteArray();
-}
-
-void TestSettings::platformChoice()
-{
-    QFETCH(QStringList, env);
-    QFETCH(QStringList, args);
-    QFETCH(QByteArray, platform);
-    QProcessEnvironment e;
-    for (const QString &v : env)
-        e.insert(v.section('=', 0, 0), v.section('=', 1));
-    QCOMPARE(preferredQtPlatform(e, args), platform);
-}
-
-void TestSettings::firstRun()
-{
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QCOMPARE(w.settings().state(), SettingsStore::State::Absent);
-    QVERIFY(clocks.AutoDst);
-    QVERIFY(ui(w).mnuViewDST->isChecked());
-    // The zone of TZ: UTC-3:30, an hour of DST, on in July.
-    QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
-    QCOMPARE(clocks.DstBias[0], 60);
-    QVERIFY(clocks.DstOn[0]);
-    QCOMPARE(clocks.LocalToUtc, 150);
-    QVERIFY(!ui(w).mnuViewOnTop->isChecked());
-    QVERIFY(!(w.windowFlags() & Qt::WindowStaysOnTopHint));
-    QVERIFY(!w.SingleView);
-    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
-    QCOMPARE(w.outerSizePixels(), QSize(367, 360));
-    QCOMPARE(w.pos(), centred(5500, 5400));
-    for (int n = 1; n < CellCount; ++n) {
-        QCOMPARE(ui(w).Combo1[n - 1]->currentText(), QString("Greenwich"));
-        QCOMPARE(ui(w).DST[n]->value(), 0);
-        QCOMPARE(clocks.DstBias[n], 60);
-    }
-    QVERIFY(w.EditorSetting.isEmpty());
-    QVERIFY(!w.Busy);
-    QVERIFY(ui(w).Timer.isActive());
-    w.Timer_Timer();
-    QCOMPARE(ui(w).HomeDigitalTime[0]->text(), shown(0));
-    QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(150)); // Greenwich, UTC
-
-    exitWindow(w);
-    // The folder is made, and every key written.
-    QCOMPARE(keysOf(startSection(readConf())), WriteOrder);
-}
-
-void TestSettings::edgeAtZeroCentres_data()
-{
-    QTest::addColumn<QByteArray>("conf");
-    QTest::addColumn<QPoint>("pos"); // (-1, n): centred on that axis
-    QTest::addRow("top 0") << QByteArray("Top=0\nLeft=3000") << QPoint(200, -1);
-    QTest::addRow("left 0") << QByteArray("Top=1500\nLeft=0") << QPoint(-1, 100);
-    QTest::addRow("both 0") << QByteArray("Top=0\nLeft=0") << QPoint(-1, -1);
-    QTest::addRow("absent") << QByteArray("") << QPoint(-1, -1);
-    QTest::addRow("neither") << QByteArray("Top=1500\nLeft=3000") << QPoint(200, 100);
-    QTest::addRow("single size, top 0")
-        << QByteArray("Top=0\nLeft=3000\nLarge=True") << QPoint(200, -1);
-    QTest::addRow("single size, both 0") << QByteArray("Large=True") << QPoint(-1, -1);
-    // A window that no screen shows any of is centred; one partly shown stays.
-    QTest::addRow("beyond the screen") << QByteArray("Top=150000\nLeft=150000") << QPoint(-1, -1);
-    QTest::addRow("left of it") << QByteArray("Top=1500\nLeft=-6000") << QPoint(-1, -1);
-    QTest::addRow("partly right of it") << QByteArray("Top=1500\nLeft=10500") << QPoint(700, 100);
-}
-
-void TestSettings::edgeAtZeroCentres()
-{
-    QFETCH(QByteArray, conf);
-    QFETCH(QPoint, pos);
-    writeConf("[Start]\n" + conf + "\n");
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    // Centring uses the size just set: the single one when it is stored.
-    const QPoint c = w.SingleView ? centred(1900, 2880) : centred(5500, 5400);
-    QCOMPARE(w.pos(), QPoint(pos.x() < 0 ? c.x() : pos.x(), pos.y() < 0 ? c.y() : pos.y()));
-    QCOMPARE(w.outerSizePixels(), w.SingleView ? QSize(127, 192) : QSize(367, 360));
-}
-
-void TestSettings::startPlaceOnScreens_data()
-{
-    // Twips; a full-size window 5500 x 5400; a second monitor right of the primary one.
-    const QRect primary(0, 0, 28800, 16200), right(28800, 0, 19200, 16200);
-    QTest::addColumn<QPoint>("stored"); // left, top
-    QTest::addColumn<QList<QRect>>("screens");
-    QTest::addColumn<QPoint>("place");
-    const QPoint centre(11650, 5400);
-    QTest::addRow("on the second monitor")
-        << QPoint(30000, 1500) << QList {primary, right} << QPoint(30000, 1500);
-    QTest::addRow("second monitor gone") << QPoint(30000, 1500) << QList {primary} << centre;
-    QTest::addRow("across both") << QPoint(26000, 1500) << QList {primary, right}
-                                 << QPoint(26000, 1500);
-    QTest::addRow("one twip shown")
-        << QPoint(28799, 1500) << QList {primary} << QPoint(28799, 1500);
-    QTest::addRow("just past the edge") << QPoint(28800, 1500) << QList {primary} << centre;
-    QTest::addRow("above the screens") << QPoint(3000, -5400) << QList {primary, right} << centre;
-    QTest::addRow("left 0 on the primary")
-        << QPoint(0, 1500) << QList {primary, right} << QPoint(11650, 1500);
-    QTest::addRow("no screens") << QPoint(30000, 1500) << QList<QRect>() << QPoint(30000, 1500);
-}
-
-void TestSettings::startPlaceOnScreens()
-{
-    QFETCH(QPoint, stored);
-    QFETCH(QList<QRect>, screens);
-    QFETCH(QPoint, place);
-    QCOMPARE(
-        startPlace(stored.y(), stored.x(), QSize(5500, 5400), QRect(0, 0, 28800, 16200), screens),
-        place);
-}
-
-void TestSettings::firstRunOnTwoScreens_data()
-{
-    QTest::addColumn<QRect>("primary");
-    QTest::addColumn<QRect>("other");
-    QTest::addRow("primary right of the other")
-        << QRect(1280, 0, 1920, 1080) << QRect(0, 0, 1280, 1024);
-    QTest::addRow("primary below the other")
-        << QRect(0, 1024, 1920, 1080) << QRect(0, 0, 1280, 1024);
-    QTest::addRow("primary right and lower")
-        << QRect(1280, 300, 1600, 900) << QRect(0, 0, 1280, 1024);
-}
-
-void TestSettings::firstRunOnTwoScreens()
-{
-    QFETCH(QRect, primary);
-    QFETCH(QRect, other);
-    if (!inChild()) {
-        // The offscreen platform takes its screens from a file, once, at start-up; the
-        // first by name is the primary one.
-        QTemporaryDir layout;
-        QVERIFY(layout.isValid());
-        QJsonArray screens;
-        for (const auto &[name, r] :
-             {std::pair {"1 primary", primary}, std::pair {"2 other", other}})
-            screens.append(QJsonObject {{"name", name},
-                                        {"x", r.x()},
-                                        {"y", r.y()},
-                                        {"width", r.width()},
-                                        {"height", r.height()},
-                                        {"logicalDpi", 96},
-                                        {"logicalBaseDpi", 96},
-                                        {"dpr", 1}});
-        QFile f(layout.filePath("screens.json"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(QJsonObject {{"screens", screens}}).toJson());
-        f.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + f.fileName());
-        runChild(QStringLiteral("firstRunOnTwoScreens:") + QTest::currentDataTag(), env);
-        return;
-    }
-    QCOMPARE(QGuiApplication::screens().size(), 2);
-    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), primary);
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QCOMPARE(w.settings().state(), SettingsStore::State::Absent);
-    // Centred on the primary screen, all of it there.
-    const QPoint centre(primary.x() + px((primary.width() * 15 - 5500) / 2),
-                        primary.y() + px((primary.height() * 15 - 5400) / 2));
-    QCOMPARE(w.pos(), centre);
-    QVERIFY(primary.contains(QRect(w.pos(), w.outerSizePixels())));
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_COMPARE(w.frameGeometry().topLeft(), centre);
-    QCOMPARE(w.screen()->geometry(), primary);
-    // And the next start comes back there.
-    exitWindow(w);
-    ClockTable again;
-    Form1 w2(again, dir_.path());
-    QCOMPARE(w2.pos(), centre);
-}
-
-void TestSettings::manualZoneKeepsOffsetText()
-{
-    writeConf("[Start]\nAuto DST=False\nDST 0=False\nDST 0 Bias=60\nUTC Offset=330\n");
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QVERIFY(!clocks.AutoDst);
-    QVERIFY(!ui(w).mnuViewDST->isChecked());
-    QCOMPARE(clocks.UtcOffset[0].kind(), Variant::Kind::Text);
-    QCOMPARE(clocks.UtcOffset[0].toText(), QString("330"));
-    QCOMPARE(clocks.DstBias[0], 60);
-    QVERIFY(!clocks.DstOn[0]);
-    QCOMPARE(ui(w).DST[0]->value(), 0);
-    QCOMPARE(clocks.LocalToUtc, -330);
-    w.Timer_Timer();
-    // Greenwich 5 h 30 min behind the stored local zone, whatever the system's zone is.
-    QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(-330));
-    exitWindow(w);
-    const QStringList lines = startSection(readConf());
-    QVERIFY(lines.contains("Auto DST=False"));
-    QVERIFY(lines.contains("UTC Offset=330"));
-    QVERIFY(lines.contains("DST 0 Bias=60"));
-
-    // On DST, the stored bias comes off too.
-    writeConf("[Start]\nAuto DST=False\nDST 0=True\nDST 0 Bias=60\nUTC Offset=-300\n");
-    ClockTable clocks2;
-    Form1 w2(clocks2, dir_.path());
-    QVERIFY(clocks2.DstOn[0]);
-    QCOMPARE(ui(w2).DST[0]->value(), 1);
-    QCOMPARE(clocks2.LocalToUtc, 240);
-}
-
-void TestSettings::autoZoneOverwritesStoredZone()
-{
-    writeConf("[Start]\nAuto DST=True\nDST 0=False\nDST 0 Bias=17\nUTC Offset=330\n");
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QCOMPARE(num(clocks.UtcOffset[0]), -210.0);
-    QCOMPARE(clocks.DstBias[0], 60);
-    QVERIFY(clocks.DstOn[0]);
-    QCOMPARE(ui(w).DST[0]->value(), 1);
-    QCOMPARE(clocks.LocalToUtc, 150);
-    exitWindow(w);
-    const QStringList lines = startSection(readConf());
-    QCOMPARE(lines.mid(0, 4),
-             QStringList({"Auto DST=True", "DST 0=True", "DST 0 Bias=60", "UTC Offset=-210"}));
-}
-
-void TestSettings::locationDstBox_data()
-{
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<int>("box");
-    QTest::addColumn<int>("change"); // minutes the box adds to cell 1
-    QTest::addRow("1: checked") << QByteArray("1") << 1 << 60;
-    QTest::addRow("2: greyed") << QByteArray("2") << 2 << 0;
-    QTest::addRow("0: clear") << QByteArray("0") << 0 << 0;
-    QTest::addRow("3: no box value") << QByteArray("3") << 0 << 0;
-}
-
-void TestSettings::locationDstBox()
-{
-    QFETCH(QByteArray, stored);
-    QFETCH(int, box);
-    QFETCH(int, change);
-    writeConf("[Start]\nLocation 1=Kathmandu\nLocation 2=Washington, D.C.\nDST 1=" + stored
-              + "\nDST 2=1\n");
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QCOMPARE(ui(w).DST[1]->value(), box);
-    QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Kathmandu"));
-    QCOMPARE(num(clocks.UtcOffset[1]), 345.0);
-    // Kathmandu has no DST change: its box moves nothing; Washington's adds its hour.
-    w.Timer_Timer();
-    QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(150 + 345 + change * 0));
-    QCOMPARE(ui(w).Combo1[1]->currentText(), QString("Washington, D.C."));
-    QCOMPARE(ui(w).HomeDigitalTime[2]->text(), shown(150 - 300 + 60));
-
-    // The same box on a place with a DST change.
-    writeConf("[Start]\nDST 1=" + stored + "\n");
-    ClockTable clocks2;
-    Form1 w2(clocks2, dir_.path());
-    w2.Timer_Timer();
-    QCOMPARE(ui(w2).HomeDigitalTime[1]->text(), shown(150 + change));
-}
-
-void TestSettings::restoreRunsWhileBusy()
-{
-    // Restoring a box runs its click, which asks for a tick; while Busy, it draws nothing.
-    writeConf("[Start]\nDST 1=1\nDST 4=1\nLocation 3=Kathmandu\n");
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QCOMPARE(ui(w).DST[4]->value(), 1);
-    for (int i = 0; i < CellCount; ++i)
-        QVERIFY2(ui(w).HomeDigitalTime[i]->text().isEmpty(), qPrintable(QString::number(i)));
-    QCOMPARE(w.ClockTime[1], DateValue(0));
 }
 
 void TestSettings::garbageTakesDefaults_data()
@@ -820,18 +416,6 @@ void TestSettings::writeOrderAndEncodings()
     QCOMPARE(ui(w2).Combo1[1]->currentText(), QString("Washington, D.C."));
     QCOMPARE(ui(w2).DST[2]->value(), 1);
     QCOMPARE(ui(w2).DST[4]->value(), 2);
-}
-
-void TestSettings::onTopStoredIsAboveFromTheStart()
-{
-    writeConf("[Start]\nOn Top=True\n");
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QVERIFY(ui(w).mnuViewOnTop->isChecked());
-    // Set before the window is first shown, so its first frame is already above.
-    QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    w.show();
-    QVERIFY(w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 }
 
 void TestSettings::strayEntriesDoNotStopSaving_data()
@@ -1422,135 +1006,6 @@ void TestSettings::noHome()
     if (!rootConfigExisted)
         QVERIFY(!QFileInfo::exists("/.config/ZELQ"));
     QVERIFY(!QFileInfo::exists("/ZELQ"));
-}
-
-void TestSettings::singleFullTwice()
-{
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QPoint corner = w.pos();
-    ui(w).mnuViewSingle->trigger();
-    QVERIFY(w.SingleView);
-    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Full"));
-    QCOMPARE(w.outerSizePixels(), QSize(127, 192));
-    QTRY_COMPARE(w.frameGeometry().size(), QSize(127, 192));
-    QCOMPARE(w.pos(), corner);
-    // Cells out of view are still computed and drawn.
-    QVERIFY(!w.rect().intersects(QRect(ui(w).HomeDigitalTime[4]->mapTo(&w, QPoint(0, 0)),
-                                       ui(w).HomeDigitalTime[4]->size())));
-    w.Timer_Timer();
-    QCOMPARE(ui(w).HomeDigitalTime[4]->text(), shown(150));
-    ui(w).mnuViewSingle->trigger();
-    QVERIFY(!w.SingleView);
-    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
-    QTRY_COMPARE(w.frameGeometry().size(), QSize(367, 360));
-    QCOMPARE(w.pos(), corner);
-
-    // Busy blocks it, without a word.
-    w.Busy = true;
-    ui(w).mnuViewSingle->trigger();
-    QVERIFY(!w.SingleView);
-    QCOMPARE(w.outerSizePixels(), QSize(367, 360));
-    QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
-    w.Busy = false;
-}
-
-void TestSettings::onTopTwice()
-{
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QRect before = w.frameGeometry();
-    QWindow *native = w.windowHandle();
-    ui(w).mnuViewOnTop->trigger();
-    QVERIFY(ui(w).mnuViewOnTop->isChecked());
-    QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(w.isVisible());
-    QCOMPARE(w.windowHandle(), native); // the same native window, not one made anew
-    QCOMPARE(w.frameGeometry(), before);
-    w.mnuViewOnTop_Click();
-    QVERIFY(!ui(w).mnuViewOnTop->isChecked());
-    QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
-    QCOMPARE(w.frameGeometry(), before);
-    exitWindow(w);
-    QVERIFY(startSection(readConf()).contains("On Top=False"));
-}
-
-void TestSettings::help()
-{
-    QVERIFY(QFile::copy(VINTORA_HELP_FILE, dir_.filePath("zelq.HLP")));
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    QCOMPARE(w.HelpPath, dir_.path() + "/zelq.HLP");
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    ui(w).mnuViewSingle->trigger(); // also in the single size
-    ui(w).mnuHelpHelp->trigger();
-    HelpWindow *help = ui(w).helpWindow();
-    QVERIFY(help);
-    QVERIFY(help->isVisible());
-    QCOMPARE(help->windowTitle(), QString("Vintora Help"));
-    const QString text = help->browser()->toPlainText();
-    // What each part of the window does, the data file with an example, the keys and
-    // where the settings live, with every key.
-    for (const char *part :
-         {"Local Time", "Edit Data File", "Update Data", "EXIT", "DST box", "Kathmandu,345,0",
-          "\"Washington, D.C.\",-300,60", "Ctrl+W", "Ctrl+T", "F1", "Ctrl+E", "Ctrl+U", "Ctrl+L",
-          "Ctrl+D", "~/.config/ZELQ/ZELQ.conf", "Editor"})
-        QVERIFY2(text.contains(part), part);
-    for (const QString &key : WriteOrder)
-        QVERIFY2(text.contains(key.startsWith("Location") ? QString("Location 1 to Location 4")
-                               : key.startsWith("DST ") && key != "DST 0" && key != "DST 0 Bias"
-                                   ? QString("DST 1 to DST 4")
-                               : key == "Top" || key == "Left" ? QString("Top, Left")
-                                                               : key),
-                 qPrintable(key));
-    // Opened at its contents: the top.
-    QCOMPARE(help->browser()->verticalScrollBar()->value(), 0);
-    // A second Help shows the same window again.
-    help->close();
-    ui(w).mnuHelpHelp->trigger();
-    QCOMPARE(ui(w).helpWindow(), help);
-    QVERIFY(help->isVisible());
-    // Leaving the program closes it, so the program can end.
-    exitWindow(w);
-    QVERIFY(!help->isVisible());
-}
-
-void TestSettings::helpFileMissing_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("says");
-    QTest::addRow("missing") << "missing"
-                             << "does not exist";
-    QTest::addRow("FIFO") << "fifo"
-                          << "is a pipe, not a regular file";
-}
-
-void TestSettings::helpFileMissing()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, says);
-    const QString path = dir_.filePath("zelq.HLP");
-    if (kind != "missing")
-        QVERIFY(makeBadFile(kind, path));
-    ClockTable clocks;
-    Form1 w(clocks, dir_.path());
-    SeenBox seen;
-    answerBox(QMessageBox::Ok, &seen);
-    {
-        HangGuard guard("Help on a help file that is no regular file");
-        ui(w).mnuHelpHelp->trigger();
-    }
-    QCOMPARE(seen.count, 1);
-    QCOMPARE(seen.title, QString("Vintora"));
-    QCOMPARE(seen.text, QString("The help file %1 %2.").arg(path, says));
-    QVERIFY(!ui(w).helpWindow() || !ui(w).helpWindow()->isVisible());
-    QFile::remove(path);
 }
 
 QTEST_MAIN(TestSettings)
