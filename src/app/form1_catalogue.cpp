@@ -3,7 +3,7 @@
 // and locationtable.h; this file only moves their results into the widgets.
 #include "app/dstbox.h"
 #include "app/form1.h"
-#include "core/messages.h"
+#include "desktop/messages.h"
 #include "locations/datafile.h"
 #include "locations/editorcommand.h"
 #include "locations/editorlaunch.h"
