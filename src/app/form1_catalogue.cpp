@@ -8,7 +8,7 @@
 #include "locations/editorcommand.h"
 #include "locations/editorlaunch.h"
 #include "locations/placezone.h"
-#include "locations/zonenames.h"
+#include "tz/zonenames.h"
 #include "clock/clockface.h"
 #include "clock/ticklogic.h"
 #include "core/regularfile.h"

@@ -7,7 +7,9 @@
 // change comes or the file is replaced.
 #pragma once
 
+#include "core/variant.h"
 #include "locations/locationtable.h"
+#include "tz/zonenames.h"
 #include "tz/zonerules.h"
 
 #include <QByteArray>
@@ -72,5 +74,21 @@ QString zoneDescription(const QByteArray &key, const ZoneState &state);
 // The instant a tick computes the locations from, in ms since 1970: the system's local
 // date value plus LocalToUtc, as the program sees UTC.
 qint64 utcMsOf(double dateValue, int localToUtcMinutes);
+
+// What a place's name finds.
+struct NameMatch {
+    QByteArray key;       // the one zone of that name; empty when none, or more than one
+    LoadedZone zone;      // its rules, when key is set
+    int standard = 0;     // its standard offset at the instant, in seconds ahead of UTC
+    bool follows = false; // that offset is the place's offset in the data file
+};
+
+// The zone the place named name, at offset minutes ahead of UTC in the data file,
+// follows at utcMs; index: the system's, unless a test gives its own.
+NameMatch matchZoneByName(const QString &name, const Variant &offset, qint64 utcMs,
+                          const ZoneNameIndex &index = systemZoneNames());
+
+// The tie line that ties name to key, as the tie file reads it.
+QString zoneTieLine(const QString &name, const QByteArray &key);
 
 } // namespace vintora
