@@ -5,7 +5,7 @@
 // rule reader gets the bytes too.
 #include "fuzzcheck.h"
 
-#include "locations/placezone.h"
+#include "tz/zonerules.h"
 
 using namespace vintora;
 

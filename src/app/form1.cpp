@@ -12,7 +12,7 @@
 #include "clock/ticklogic.h"
 #include "core/colour.h"
 #include "core/fonts.h"
-#include "core/messages.h"
+#include "desktop/messages.h"
 #include "core/rounding.h"
 #include "core/twips.h"
 #include "info/frmsplash.h"

@@ -9,7 +9,7 @@
 
 #include "clock/clocktable.h"
 #include "core/datetime.h"
-#include "core/outersize.h"
+#include "desktop/outersize.h"
 #include "core/settings.h"
 #include "locations/locationtable.h"
 #include "locations/placezone.h"

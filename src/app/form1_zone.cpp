@@ -2,7 +2,7 @@
 // "Auto &DayLight Saving" command and the command that opens the local zone dialog.
 #include "app/dstbox.h"
 #include "app/form1.h"
-#include "core/messages.h"
+#include "desktop/messages.h"
 #include "zone/dstdetails.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/helpwindow.h"
 
 #include "clock/programicon.h"
-#include "core/messages.h"
+#include "desktop/messages.h"
 #include "core/regularfile.h"
 #include "core/twips.h"
 

@@ -1,7 +1,7 @@
 #include "info/frmsplash.h"
 
 #include "core/fonts.h"
-#include "core/taskbar.h"
+#include "desktop/taskbar.h"
 #include "core/twips.h"
 #include "info/infoform.h"
 #include "info/screenplace.h"

@@ -4,7 +4,7 @@
 // Dorvik...." shows it modally; the main window's timer goes on ticking meanwhile.
 #pragma once
 
-#include "core/noescapedialog.h"
+#include "desktop/noescapedialog.h"
 
 class QFrame;
 class QLabel;

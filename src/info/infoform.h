@@ -6,7 +6,7 @@
 
 #include "info/infolines.h"
 
-#include "core/noescapedialog.h"
+#include "desktop/noescapedialog.h"
 #include <QWidget>
 
 class QFrame;

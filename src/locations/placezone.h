@@ -2,12 +2,15 @@
 // names a zone key for a place, one line each (name,Zone/Key), so that the data file
 // keeps its three fields for every reader of the format. While View > Auto DST for
 // Locations is on, a tied place shows its zone's time: its offset and summer state at an
-// instant, and the next change, are worked out here from the zone's file in the system's
-// tz database, once when the place is chosen and again only when that change comes or
-// the file is replaced.
+// instant, and the next change, are worked out from the zone's file in the system's tz
+// database (tz/zonerules.h), once when the place is chosen and again only when that
+// change comes or the file is replaced.
 #pragma once
 
+#include "core/variant.h"
 #include "locations/locationtable.h"
+#include "tz/zonenames.h"
+#include "tz/zonerules.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,9 +30,6 @@ namespace vintora {
 // A tie file lists at most one line per place of a catalogue; anything beyond this is
 // something else.
 constexpr qint64 MaxZoneTieFileBytes = 16 * 1024 * 1024;
-// The database's largest zone files are some 100 kB, with the leap seconds of "right/".
-constexpr qint64 MaxZoneFileBytes = 4 * 1024 * 1024;
-
 // What a load of the tie file met; each list holds the lines, in file order.
 struct ZoneTieReport {
     QList<int>
@@ -50,10 +50,6 @@ struct ParsedZoneTies {
     ZoneTieReport report;
 };
 
-// True for a key shaped as the tz database names its zones: parts of letters, digits and
-// "._+-" joined by "/", none empty, "." or "..". A POSIX rule or a path is no key.
-bool isZoneKeyShape(QByteArrayView key);
-
 // Splits a tie file: one tie a line, its two fields read as the data file reads fields
 // (a name in double quotes may hold a comma), blank lines and lines that begin with "#"
 // skipped, each line decoded as UTF-8 or else as Windows-1252. A tie is kept only when
@@ -65,110 +61,6 @@ ParsedZoneTies parseZoneTies(QByteArrayView bytes, const LocationTable &places);
 // The part of a load's warning that speaks of the tie file; empty when all was well.
 // readError: why the file could not be read at all (a missing file is no error).
 QString zoneTieWarning(const QString &path, const QString &readError, const ZoneTieReport &report);
-
-// A zone's state at an instant, in the terms of a DST box: the standard offset, what
-// summer time adds to it, and whether it is in force. Summer time is the higher offset of
-// a pair that the zone switches between, so a zone that the database writes with
-// negative DST (Dublin's winter, Morocco's Ramadan) reads as every other: the box is
-// checked while the clocks are forward.
-struct ZoneState {
-    int offsetSeconds = 0;   // ahead of UTC now, summer time included
-    int standardSeconds = 0; // the offset without summer time
-    int summerSeconds = 0;   // what summer time adds (also while it is not in force)
-    bool summer = false;
-    // When the state is to be worked out again (ms since 1970, UTC): the instant of the
-    // next change, or the place's New Year before it when the description names the
-    // change's year, or a year before a change further away, which it does not name yet;
-    // the largest value when the zone knows no change.
-    qint64 validUntil = std::numeric_limits<qint64>::max();
-    int year = 0; // the place's calendar year at the instant
-    // Where the state began, or the place's New Year after that when a change is named:
-    // an instant before it (the clock set back, or LocalToUtc changed) needs it worked
-    // out again too.
-    qint64 validFrom = std::numeric_limits<qint64>::min();
-
-    // The next change within a year, for the cell's description.
-    enum class Change { None, SummerBegins, SummerEnds, OffsetChanges };
-    Change change = Change::None;
-    qint64 changeAtUtc = 0;     // ms since 1970
-    int changeOffsetBefore = 0; // the offset the change's local time is read in
-    int changeOffsetAfter = 0;
-};
-
-// A zone's rules as its TZif file (RFC 8536) holds them: the table of transitions, from
-// the 64-bit data of a version 2 or later file, and the POSIX TZ rule of its footer for
-// the times past the table. Qt keeps the zones it has read for the life of the process,
-// so a running program reads the files itself to see a tz database update.
-struct ZonePeriod {
-    int total = 0;    // ahead of UTC, summer time included
-    int standard = 0; // the offset without summer time
-    int daylight = 0; // total - standard; negative in a zone written with negative DST
-    bool operator==(const ZonePeriod &) const = default;
-};
-
-struct PosixZoneRule {
-    struct Date {
-        char kind = 'M'; // 'J': Julian day 1..365 without 29 Feb, 'D': day 0..365, 'M'
-        int day = 0;     // J and D; in M the weekday 0 (Sunday) to 6
-        int month = 0, week = 0;
-        int time = 7200; // seconds after local midnight, -167 h to 167 h
-    };
-    bool valid = false;
-    int standard = 0; // ahead of UTC
-    bool hasDaylight = false;
-    int daylightTotal = 0; // ahead of UTC while summer time is on
-    Date start, end;
-};
-
-struct ZoneRules {
-    struct Transition {
-        qint64 at = 0; // seconds since 1970, UTC
-        ZonePeriod period;
-    };
-    bool valid = false;
-    ZonePeriod first;                    // before the first transition
-    std::vector<Transition> transitions; // ascending
-    PosixZoneRule footer;                // past the last transition, when valid
-};
-
-// Reads a TZif file; the rules are not valid unless the bytes are one, of any version.
-ZoneRules parseTzif(QByteArrayView bytes);
-
-// Reads a POSIX TZ rule such as "CET-1CEST,M3.5.0,M10.5.0/3"; not valid when it is none.
-PosixZoneRule parsePosixZoneRule(QByteArrayView text);
-
-// The period in force at an instant (seconds since 1970, UTC), and the next instant after
-// it at which the period differs; none when the zone knows no further change.
-ZonePeriod zonePeriodAt(const ZoneRules &rules, qint64 utcSecs);
-std::optional<qint64> nextZoneChange(const ZoneRules &rules, qint64 utcSecs);
-
-// The file of a zone key in the system's tz database, in the folders where Qt looks too;
-// empty when there is none.
-QString zoneFilePath(const QByteArray &key);
-
-// What tells a zone file from the one that replaces it: a package upgrade writes a new
-// file (another inode, mtime, size) over the old name.
-struct ZoneFileIdentity {
-    quint64 device = 0, inode = 0;
-    qint64 mtimeNs = 0, size = -1;
-    bool operator==(const ZoneFileIdentity &) const = default;
-};
-// The identity of the file at path, following links; a default one when there is none.
-ZoneFileIdentity zoneFileIdentity(const QString &path);
-
-// A zone read from the database: its rules and the identity of the file they came from.
-struct LoadedZone {
-    QByteArray key;
-    QString path;
-    ZoneFileIdentity identity;
-    ZoneRules rules;
-};
-// Reads key's file; the rules are not valid when there is no such zone or it is no TZif.
-LoadedZone loadZone(const QByteArray &key);
-// Reads the zone again when its file is no longer the one read; true when it did.
-bool reloadIfReplaced(LoadedZone &zone);
-
-ZoneState zoneStateAt(const ZoneRules &zone, qint64 utcMs);
 
 // "UTC+5:45", "UTC-3:30", "UTC+0:00"; seconds rounded to the nearest minute.
 QString utcOffsetText(int seconds);
@@ -182,5 +74,21 @@ QString zoneDescription(const QByteArray &key, const ZoneState &state);
 // The instant a tick computes the locations from, in ms since 1970: the system's local
 // date value plus LocalToUtc, as the program sees UTC.
 qint64 utcMsOf(double dateValue, int localToUtcMinutes);
+
+// What a place's name finds.
+struct NameMatch {
+    QByteArray key;       // the one zone of that name; empty when none, or more than one
+    LoadedZone zone;      // its rules, when key is set
+    int standard = 0;     // its standard offset at the instant, in seconds ahead of UTC
+    bool follows = false; // that offset is the place's offset in the data file
+};
+
+// The zone the place named name, at offset minutes ahead of UTC in the data file,
+// follows at utcMs; index: the system's, unless a test gives its own.
+NameMatch matchZoneByName(const QString &name, const Variant &offset, qint64 utcMs,
+                          const ZoneNameIndex &index = systemZoneNames());
+
+// The tie line that ties name to key, as the tie file reads it.
+QString zoneTieLine(const QString &name, const QByteArray &key);
 
 } // namespace vintora

@@ -2,11 +2,11 @@
 
 #include "clock/programicon.h"
 #include "core/fonts.h"
-#include "core/outersize.h"
-#include "core/taskbar.h"
+#include "desktop/outersize.h"
+#include "desktop/taskbar.h"
 #include "core/twips.h"
 #include "zone/localzoneinput.h"
-#include "core/messages.h"
+#include "desktop/messages.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

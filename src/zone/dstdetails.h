@@ -7,7 +7,7 @@
 
 #include "clock/clocktable.h"
 
-#include "core/noescapedialog.h"
+#include "desktop/noescapedialog.h"
 
 #include <array>
 

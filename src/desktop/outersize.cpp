@@ -1,4 +1,4 @@
-#include "core/outersize.h"
+#include "desktop/outersize.h"
 
 #include "core/twips.h"
 

@@ -1,6 +1,7 @@
-#include "locations/zonenames.h"
+#include "tz/zonenames.h"
 
 #include "core/regularfile.h"
+#include "tz/zonerules.h"
 
 #include <QFileInfo>
 
@@ -139,34 +140,6 @@ const ZoneNameIndex &systemZoneNames()
             : zi                           ? zoneNamesFromTzdataZi(file.bytes)
                                            : zoneNamesFromZoneTab(file.bytes);
     return index;
-}
-
-NameMatch matchZoneByName(const QString &name, const Variant &offset, qint64 utcMs,
-                          const ZoneNameIndex &index)
-{
-    NameMatch m;
-    const QList<QByteArray> zones = index.zonesNamed(name);
-    if (zones.size() != 1)
-        return m;
-    m.zone = loadZone(zones.front());
-    if (!m.zone.rules.valid)
-        return m;
-    m.key = zones.front();
-    m.standard = zoneStateAt(m.zone.rules, utcMs).standardSeconds;
-    const std::optional<double> minutes = offset.toNumber();
-    m.follows = minutes && *minutes * 60 == double(m.standard);
-    return m;
-}
-
-QString zoneTieLine(const QString &name, const QByteArray &key)
-{
-    // The tie file trims a name that is not in quotes, and takes a line that begins with
-    // "#" for a comment; the data file keeps both.
-    const QString field = name.contains(QLatin1Char(',')) || name != name.trimmed()
-                                  || name.startsWith(QLatin1Char('#'))
-                              ? QLatin1Char('"') + name + QLatin1Char('"')
-                              : name;
-    return field + QLatin1Char(',') + QString::fromLatin1(key);
 }
 
 } // namespace vintora

@@ -1,4 +1,4 @@
-#include "core/taskbar.h"
+#include "desktop/taskbar.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "core/messages.h"
+#include "desktop/messages.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "core/noescapedialog.h"
+#include "desktop/noescapedialog.h"
 
 #include <QKeyEvent>
 
