@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -169,6 +170,9 @@ void Form1::createCells()
         }
 
         auto *picker = new QComboBox(client);
+        // The list's model comes before the line edit, so that the list view made with
+        // it is set up once, on the model every load refills.
+        picker->setModel(new QStringListModel(picker));
         picker->setEditable(true);
         picker->setInsertPolicy(QComboBox::NoInsert);
         picker->setGeometry(twipsRect(c.pickerLeft, c.pickerTop, PickerWidth, PickerHeight));

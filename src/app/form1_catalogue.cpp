@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -41,7 +42,9 @@ void Form1::wireLocations()
     for (int k = 0; k < int(Combo1.size()); ++k) {
         QComboBox *picker = Combo1[k];
         // Inline completion would turn a typed letter into a whole name; a text that is
-        // no name must fall back to the first entry instead.
+        // no name must fall back to the first entry instead. The one the editable box
+        // made goes too: kept, it would still follow every refill of the list.
+        delete picker->completer();
         picker->setCompleter(nullptr);
         // Sizing to the contents would measure every name of a long list on first show.
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -109,12 +112,13 @@ bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
 
     // Sorted once and handed over whole: inserting each name at its place would cost a
     // search and a shift per name and per picker. The four lists share the one sorted
-    // list's storage; a new model replaces (and deletes) the old one, emptying the list.
+    // list's storage; refilling a list resets it, emptying it first.
     const QStringList names = sortedNames(Locations);
     fillingPickers_ = true;
     for (int k = 0; k < int(Combo1.size()); ++k) {
         QComboBox *picker = Combo1[k];
-        picker->setModel(new QStringListModel(names, picker));
+        // createCells gave each picker its list.
+        static_cast<QStringListModel *>(picker->model())->setStringList(names);
         // Filling an empty list selects its first entry; the text stays empty until the
         // caller sets it, so that setting is a real change.
         picker->setCurrentIndex(-1);
