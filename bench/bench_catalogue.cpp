@@ -9,6 +9,8 @@
 #include "locations/datafile.h"
 
 #include <QApplication>
+#include "waitforpaint.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -82,27 +84,6 @@ QByteArray blankLines(qsizetype size)
 QByteArray hugeName(qsizetype size)
 {
     return QByteArray(size, 'n') + ",60,0\r\n";
-}
-
-// Until the list's rows have painted, or 20 s.
-void waitForPaint(QWidget *rows)
-{
-    struct Painted : QObject {
-        bool seen = false;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            seen = seen || e->type() == QEvent::Paint;
-            return false;
-        }
-    } painted;
-    rows->installEventFilter(&painted);
-    QElapsedTimer t;
-    t.start();
-    while (!painted.seen && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    // The painted rows reach the screen at the flush that follows.
-    QCoreApplication::processEvents();
-    rows->removeEventFilter(&painted);
 }
 
 } // namespace

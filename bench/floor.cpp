@@ -9,6 +9,8 @@
 // bench_floor [DATAFILE]                 shows the window and runs, like the program
 // bench_floor --ticks N [minute] [FILE]  times N ticks on a shown window and exits
 // bench_floor --popup FILE                opens the first picker's list once and exits
+#include "waitforpaint.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -244,26 +246,6 @@ QDateTime tickTime(long n, bool newMinute)
 }
 
 long tickNumber = 0;
-
-// Until the list's rows have painted, or 20 s.
-void waitForPaint(QWidget *rows)
-{
-    struct Painted : QObject {
-        bool seen = false;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            seen = seen || e->type() == QEvent::Paint;
-            return false;
-        }
-    } painted;
-    rows->installEventFilter(&painted);
-    QElapsedTimer t;
-    t.start();
-    while (!painted.seen && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-    rows->removeEventFilter(&painted);
-}
 
 } // namespace
 

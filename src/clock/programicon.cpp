@@ -75,8 +75,8 @@ private:
     Files files_;
 };
 
-// The icon's files under one folder of icon themes, in hicolor's NxN/apps folders, which
-// the icon theme specification fixes, so that no theme index needs reading to find them.
+// The icon's files under one folder of icon themes, in hicolor's NxN/apps folders, whose
+// names every icon theme uses alike, so that no theme index needs reading to find them.
 FileIconEngine::Files hicolorFiles(const QString &themes, const QString &id)
 {
     FileIconEngine::Files files;

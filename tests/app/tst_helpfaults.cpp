@@ -8,6 +8,7 @@
 #include "killtally.h"
 #include "testfiles.h"
 #include "windowsuites.h"
+#include "xsession.h"
 #include "watch.h"
 #include "app/dstbox.h"
 #include "app/form1.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
@@ -310,13 +310,13 @@ public:
                                  QString::number(QCoreApplication::applicationPid())});
         // "Process N attached" once every thread is.
         QByteArray said;
-        QElapsedTimer waited;
-        waited.start();
-        while (!said.contains(" attached") && waited.elapsed() < 30000
-               && strace_.state() != QProcess::NotRunning) {
-            strace_.waitForReadyRead(200);
-            said += strace_.readAll();
-        }
+        waitFor(
+            [&] {
+                said += strace_.readAll();
+                return said.contains(" attached") || strace_.state() == QProcess::NotRunning;
+            },
+            30000);
+        said += strace_.readAll();
         *why = strace_.error() == QProcess::FailedToStart
                    ? QStringLiteral("strace is not installed")
                    : QString::fromLocal8Bit(said).trimmed();

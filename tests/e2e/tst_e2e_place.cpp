@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -302,11 +301,9 @@ void TestEndToEndPlace::startedBesideWindowManager()
     QVERIFY(writeFile(confPath(x), "[Start]\nTop=1500\nLeft=3000\n"));
     program_ = x.launch(ZELQ_PATH, {}, x.programEnvironment("Asia/Kathmandu"));
     QVERIFY(program_->waitForStarted(5000));
-    // The race itself: how long after the program the window manager starts.
-    QElapsedTimer since;
-    since.start();
-    while (since.elapsed() < delayMs)
-        QThread::msleep(5);
+    // The race itself: how long after the program the window manager starts. This pause
+    // is the case's input, not a wait for something the test needs.
+    QThread::msleep(delayMs);
     QVERIFY2(x.startWindowManager(wm_, &error, false, false), qPrintable(error));
     std::optional<quint32> window;
     std::optional<Seen> now;

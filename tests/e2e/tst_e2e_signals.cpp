@@ -77,32 +77,31 @@ bool sameFile(const FileState &a, const FileState &b)
     return a.exists == b.exists && a.inode == b.inode && a.mode == b.mode && a.bytes == b.bytes;
 }
 
-// The signals a process catches, from /proc: a mask of bit (n - 1) for signal n.
-quint64 caughtSignals(qint64 pid)
+// A signal mask of the process from /proc ("SigCgt", caught; "SigIgn", ignored): bit
+// (n - 1) for signal n.
+quint64 signalMask(qint64 pid, const char *field)
 {
     const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
-    const qsizetype at = status.indexOf("\nSigCgt:");
+    const QByteArray key = "\n" + QByteArray(field) + ":";
+    const qsizetype at = status.indexOf(key);
     if (at < 0)
         return 0;
-    return status.mid(at + 8, status.indexOf('\n', at + 1) - at - 8)
-        .trimmed()
-        .toULongLong(nullptr, 16);
+    const qsizetype from = at + key.size();
+    return status.mid(from, status.indexOf('\n', from) - from).trimmed().toULongLong(nullptr, 16);
+}
+
+quint64 caughtSignals(qint64 pid)
+{
+    return signalMask(pid, "SigCgt");
+}
+
+quint64 ignoredSignals(qint64 pid)
+{
+    return signalMask(pid, "SigIgn");
 }
 
 constexpr quint64 EndSignalMask = (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1))
                                   | (1ull << (SIGINT - 1));
-
-// The signals a process ignores, from /proc, in the same form.
-quint64 ignoredSignals(qint64 pid)
-{
-    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(pid));
-    const qsizetype at = status.indexOf("\nSigIgn:");
-    if (at < 0)
-        return 0;
-    return status.mid(at + 8, status.indexOf('\n', at + 1) - at - 8)
-        .trimmed()
-        .toULongLong(nullptr, 16);
-}
 
 // Waits until the process catches the three end signals, looking often: the moment
 // start-up's first step is over matters here.
