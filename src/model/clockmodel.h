@@ -143,6 +143,15 @@ public:
     // In automatic mode, cell 0 read again from the system and LocalToUtc recomputed with
     // it, with no tick in between.
     void followSystemZone();
+    // Cell 0 as start-up sets it: in automatic mode read from the system, else the values
+    // stored (its DST state, the DST change and the offset); LocalToUtc worked out from it.
+    void startLocalZone(bool dstOn, std::int32_t dstBias, const Variant &utcOffset);
+    // View > Auto DayLight Saving switched: on, cell 0 is read from the system at once;
+    // off, every value stays until the local zone dialog changes it.
+    void setAutoDst(bool on);
+    // After the local zone dialog changed cell 0 in the clock table: LocalToUtc and the
+    // box of cell 0 from it.
+    void localZoneSet();
     // The zone cell 0 was last read from the system in; none before the first read.
     const std::optional<ZoneReading> &cell0ReadIn() const { return cell0ReadIn_; }
 

@@ -173,6 +173,8 @@ private slots:
     void pickers();
     void storedPlacesWhileUnread();
     void busy();
+    void localZone_data();
+    void localZone();
 
 private:
     QStringList places_ {"Berlin", "St John's", "Sydney", "Plain"};
@@ -537,6 +539,59 @@ void TestClockModel::busy()
     QCOMPARE(m.minuteText(0),
              std::optional<QString>(digitalText(DateFormatter(), 45000.5 + 61.0 / 86400)));
     QCOMPARE(m.faceText(0), QString("12:01:01"));
+}
+
+void TestClockModel::localZone_data()
+{
+    QTest::addColumn<Variant>("offset");
+    QTest::addColumn<int>("bias");
+    QTest::addColumn<bool>("dstOn");
+    QTest::addColumn<int>("localToUtc");
+    QTest::newRow("whole") << Variant(330) << 60 << false << -330;
+    QTest::newRow("half, on DST") << Variant(QString("5.5")) << 60 << true << -66; // half to even
+    QTest::newRow("no number") << Variant(QString("abc")) << 0 << false << 0;
+    QTest::newRow("too large together") << Variant(std::int32_t(2147483647)) << 60 << true << 0;
+}
+
+void TestClockModel::localZone()
+{
+    // Manual mode: start-up's stored values, LocalToUtc from them (UTC when they give
+    // none); after the dialog a cell 0 that gives none keeps the former LocalToUtc.
+    QFETCH(Variant, offset);
+    QFETCH(int, bias);
+    QFETCH(bool, dstOn);
+    QFETCH(int, localToUtc);
+    ClockTable clocks;
+    clocks.DstOn = {true, true, true, true, true};
+    ClockModel m(clocks);
+    Recorder rec;
+    rec.model = &m;
+    m.setDisplay(&rec);
+    m.startLocalZone(dstOn, bias, offset);
+    QCOMPARE(clocks.LocalToUtc, localToUtc);
+    QCOMPARE(clocks.UtcOffset[0], offset);
+    QCOMPARE(m.dstValue(0), dstOn ? DstChecked : DstClear);
+    QCOMPARE(clocks.DstOn, (std::array<bool, CellCount> {dstOn, false, false, false, false}));
+    QVERIFY(!m.cell0ReadIn());
+
+    clocks.UtcOffset[0] = Variant(QString("x"));
+    clocks.DstOn[0] = !dstOn;
+    m.localZoneSet();
+    QCOMPARE(clocks.LocalToUtc, localToUtc);
+    QCOMPARE(m.dstValue(0), dstOn ? DstClear : DstChecked);
+    QCOMPARE(rec.seen.last(), QString("box 0=%1 busy 0").arg(dstOn ? 0 : 1));
+    clocks.UtcOffset[0] = Variant(-90);
+    m.localZoneSet();
+    QCOMPARE(clocks.LocalToUtc, 90 - (dstOn ? 0 : bias)); // DstOn(0) was turned over
+
+    // Switched to automatic: the system's zone at once, +5:45 in January.
+    QVERIFY(setClock(utcSeconds(2027, 1, 1, 0, 0)));
+    m.setAutoDst(true);
+    QCOMPARE(clocks.LocalToUtc, -345);
+    QCOMPARE(m.dstValue(0), DstClear);
+    QVERIFY(m.cell0ReadIn());
+    m.setAutoDst(false);
+    QCOMPARE(clocks.LocalToUtc, -345);
 }
 
 int main(int argc, char *argv[])
