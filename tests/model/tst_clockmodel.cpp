@@ -175,6 +175,10 @@ private slots:
     void busy();
     void localZone_data();
     void localZone();
+    void exactNamesOnly_data();
+    void exactNamesOnly();
+    void dstRounding_data();
+    void dstRounding();
 
 private:
     QStringList places_ {"Berlin", "St John's", "Sydney", "Plain"};
@@ -592,6 +596,86 @@ void TestClockModel::localZone()
     QVERIFY(m.cell0ReadIn());
     m.setAutoDst(false);
     QCOMPARE(clocks.LocalToUtc, -345);
+}
+
+const QByteArray Fixture = "Tokyo,540,0\r\n"
+                           "paris,60,60\r\n"
+                           "Kathmandu,345,0\r\n"
+                           "Delhi,330,0\r\n"
+                           "Adelaide,570,60\r\n"
+                           "Berlin,60,60\r\n"
+                           "Berlin,120,0\r\n"
+                           "Nowhere,,30\r\n";
+
+void TestClockModel::exactNamesOnly_data()
+{
+    // A text names a place only as the file writes it; any other falls back to the
+    // list's first, in alphabetical order.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("offset");
+    QTest::addRow("exact") << "paris"
+                           << "paris" << 60;
+    QTest::addRow("other case") << "Paris"
+                                << "Adelaide" << 570;
+    QTest::addRow("upper case") << "TOKYO"
+                                << "Adelaide" << 570;
+    QTest::addRow("trailing blank") << "Tokyo "
+                                    << "Adelaide" << 570;
+    QTest::addRow("leading blank") << " Tokyo"
+                                   << "Adelaide" << 570;
+    QTest::addRow("partial") << "Kath"
+                             << "Adelaide" << 570;
+}
+
+void TestClockModel::exactNamesOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(int, offset);
+    const Catalogue cat(Fixture);
+    ClockTable clocks;
+    ClockModel m(clocks);
+    cat.into(m);
+    QVERIFY(m.loadCatalogue(false).loaded);
+    m.setPickerText(3, "Delhi");
+    m.lookupAndCopy(3);
+    m.setPickerText(3, text);
+    m.lookupAndCopy(3);
+    QCOMPARE(m.pickerText(3), shown);
+    QCOMPARE(clocks.UtcOffset[4], Variant(offset));
+}
+
+void TestClockModel::dstRounding_data()
+{
+    // Halves to the even neighbour on both sides of zero, as the picker copies them.
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("bias");
+    QTest::addColumn<QString>("time");
+    QTest::addRow("60.5") << "Up" << 60 << "2026-07-01 15:05:00";
+    QTest::addRow("61.5") << "Odd" << 62 << "2026-07-01 15:07:00";
+    QTest::addRow("-60.5") << "Down" << -60 << "2026-07-01 13:05:00";
+    QTest::addRow("-61.5") << "Odd down" << -62 << "2026-07-01 13:03:00";
+    QTest::addRow("text 61.5") << "Text" << 62 << "2026-07-01 15:07:00";
+}
+
+void TestClockModel::dstRounding()
+{
+    QFETCH(QString, place);
+    QFETCH(int, bias);
+    QFETCH(QString, time);
+    const Catalogue cat("Up,0,60.5\r\nOdd,0,61.5\r\nDown,0,-60.5\r\nOdd down,0,-61.5\r\n"
+                        "Text,0,\" 61.5\"\r\n");
+    ClockTable clocks;
+    ClockModel m(clocks);
+    cat.into(m);
+    QVERIFY(m.loadCatalogue(false).loaded);
+    m.setDstValue(2, DstChecked);
+    m.setPickerText(1, place);
+    m.lookupAndCopy(1);
+    QCOMPARE(clocks.DstBias[2], bias);
+    QVERIFY(m.tick(LocalNow(*dateSerial({2026, 7, 1, 14, 5, 0}))));
+    QCOMPARE(shown(m.ClockTime[2]), time);
 }
 
 int main(int argc, char *argv[])
