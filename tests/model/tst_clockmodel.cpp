@@ -143,18 +143,29 @@ const QByteArray Places = "Berlin,60,60\r\nSt John's,-210,60\r\nSydney,600,60\r\
 const QByteArray Ties = "Berlin,Europe/Berlin\nSt John's,America/St_Johns\n"
                         "Sydney,Australia/Sydney\n";
 
-// A model as start-up leaves it: the system's zone read, the four places chosen.
-void start(ClockModel &m, const QStringList &places)
-{
-    m.clocks.AutoDst = true;
-    m.followSystemZone();
-    QVERIFY(m.loadCatalogue(false).loaded);
-    m.matchDeferredNames();
-    for (int k = 0; k < 4; ++k) {
-        m.setPickerText(k, places[k]);
-        m.lookupAndCopy(k);
+// A model as start-up leaves it, at the clock's instant: the system's zone read, the
+// catalogue and its ties loaded, the four places chosen, every change recorded.
+struct Started {
+    Catalogue cat {Places, Ties};
+    ClockTable clocks;
+    ClockModel m {clocks};
+    Recorder rec;
+    Started()
+    {
+        cat.into(m);
+        rec.model = &m;
+        m.setDisplay(&rec);
+        clocks.AutoDst = true;
+        m.followSystemZone();
+        loaded = m.loadCatalogue(false).loaded;
+        m.matchDeferredNames();
+        for (int k = 0; k < 4; ++k) {
+            m.setPickerText(k, QStringList {"Berlin", "St John's", "Sydney", "Plain"}[k]);
+            m.lookupAndCopy(k);
+        }
     }
-}
+    bool loaded = false;
+};
 
 } // namespace
 
@@ -179,9 +190,6 @@ private slots:
     void exactNamesOnly();
     void dstRounding_data();
     void dstRounding();
-
-private:
-    QStringList places_ {"Berlin", "St John's", "Sydney", "Plain"};
 };
 
 void TestClockModel::initTestCase()
@@ -232,11 +240,9 @@ void TestClockModel::predictedIsLive()
     QVERIFY(instants.size() > 15);
 
     QVERIFY(setClock(from));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockModel &m = s.m;
     m.setDstValue(4, DstChecked); // an unfollowed place's box, as the user left it
     QVERIFY(m.tick(m.SystemClock()));
     QCOMPARE(m.followedZone(1), QByteArray("Europe/Berlin"));
@@ -271,11 +277,10 @@ void TestClockModel::manualMode()
     // The user's own zone, UTC+1 on its DST of an hour: the instant less LocalToUtc in
     // cell 0, the boxes as they stand, whatever the system zone does meanwhile.
     QVERIFY(setClock(utcSeconds(2027, 3, 28, 20, 0)));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockTable &clocks = s.clocks;
+    ClockModel &m = s.m;
     clocks.AutoDst = false;
     clocks.UtcOffset[0] = Variant(60);
     clocks.DstBias[0] = 60;
@@ -305,14 +310,11 @@ void TestClockModel::cellsAtTouchesNothing()
 {
     // Far from now in both directions, across every zone's changes: the live state stays.
     QVERIFY(setClock(utcSeconds(2027, 1, 1, 0, 0)));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    Recorder rec;
-    rec.model = &m;
-    m.setDisplay(&rec);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockTable &clocks = s.clocks;
+    ClockModel &m = s.m;
+    Recorder &rec = s.rec;
     QVERIFY(m.tick(m.SystemClock()));
     const auto times = m.ClockTime;
     const CellsAt now = m.cellsAt(m.programUtcMs());
@@ -365,11 +367,9 @@ void TestClockModel::farInstants()
     // Past the tz database's table (the zone file's rule) and near the ends of the date
     // values, in automatic mode: every cell a date in range, the followed zone by the rule.
     QVERIFY(setClock(utcSeconds(2027, 1, 1, 0, 0)));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockModel &m = s.m;
     const QDateTime july2300(QDate(2300, 7, 1), QTime(12, 0), Qt::UTC);
     const CellsAt c = m.cellsAt(july2300.toMSecsSinceEpoch());
     QCOMPARE(shown(c[0].time), QString("2300-07-01 18:45:00"));
@@ -394,14 +394,11 @@ void TestClockModel::followedAcrossAChange()
         berlin.nextTransition(QDateTime::fromSecsSinceEpoch(utcSeconds(2027, 1, 1, 0, 0), Qt::UTC))
             .atUtc.toSecsSinceEpoch();
     QVERIFY(setClock(change - 1));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    Recorder rec;
-    rec.model = &m;
-    m.setDisplay(&rec);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockTable &clocks = s.clocks;
+    ClockModel &m = s.m;
+    Recorder &rec = s.rec;
     QVERIFY(m.tick(m.SystemClock()));
     QCOMPARE(m.dstValue(1), DstClear);
     QCOMPARE(clocks.UtcOffset[1], Variant(60));
