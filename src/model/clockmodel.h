@@ -109,7 +109,8 @@ public:
     // - A location that follows its zone: by the zone's rules at that instant, its box
     //   checked while summer time is on.
     // - Any other location: its offset, with its box as it stands.
-    // For the instant the live tick last read, it gives exactly ClockTime and the boxes.
+    // For the instant the live tick last read (its reading plus LocalToUtc, as
+    // programUtcMs() gives it) it gives exactly ClockTime and the boxes.
     CellsAt cellsAt(qint64 utcMs) const;
     // The instants cellsAt is defined for: every cell's date inside the years 100 to
     // 9999 of DateValue, at an offset up to a day either side of UTC (near the ends a
