@@ -74,9 +74,10 @@ void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 } // namespace
 
 Form1::Form1(ClockTable &table, const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), clocks(table), programFolder_(programFolder),
+    : QMainWindow(parent), model_(table), programFolder_(programFolder),
       outerSize_(new FixedOuterSize(this))
 {
+    model_.setDisplay(this);
     installFontSubstitutes();
     setWindowTitle(QStringLiteral("Vintora"));
     // The icon (a theme lookup and its images read) waits for the first paint: see
@@ -155,7 +156,10 @@ void Form1::createCells()
         setBackground(dst, QPalette::Window, colours::Grey);
         dst->setAccessibleName(name + QStringLiteral(" daylight saving"));
         label->setBuddy(dst);
-        connect(dst, &DstBox::Click, this, [this, i] { DST_Click(i); });
+        connect(dst, &DstBox::Click, this, [this, i] {
+            model_.setDstValue(i, DST[i]->value());
+            DST_Click(i);
+        });
         DST[i] = dst;
 
         if (i == 0) {
@@ -260,22 +264,22 @@ void Form1::Form_Load()
     holdEndSignals();
     const SettingValues stored = readStartSettings(settings_);
 
-    clocks.AutoDst = stored.flag(keys::AutoDst);
+    model_.clocks.AutoDst = stored.flag(keys::AutoDst);
     mnuViewOnTop->setChecked(stored.flag(keys::OnTop));
-    SingleView = stored.flag(keys::Large);
+    model_.SingleView = stored.flag(keys::Large);
     int top = stored.wholeNumber(keys::Top);
     int left = stored.wholeNumber(keys::Left);
     readTop_ = top;
     readLeft_ = left;
 
-    Busy = true;
+    const BusyGuard busy(model_.Busy);
     if (!settings_.problem().isEmpty())
         showWarning(this, settings_.problem());
 
-    applyView(SingleView);
+    applyView(model_.SingleView);
 
-    const int width = SingleView ? SingleWidth : FullWidth;
-    const int height = SingleView ? SingleHeight : FullHeight;
+    const int width = model_.SingleView ? SingleWidth : FullWidth;
+    const int height = model_.SingleView ? SingleHeight : FullHeight;
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(pixelsToTwips(screen->geometry()));
@@ -289,46 +293,36 @@ void Form1::Form_Load()
 
     applyOnTop(mnuViewOnTop->isChecked());
 
-    DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
-    HelpPath = programFolder_ + QStringLiteral("/zelq.HLP");
-    ZonesPath = programFolder_ + QStringLiteral("/ZELQ.zones");
-    EditorSetting = stored.text(keys::Editor);
-    AutoDstLocations = stored.flag(keys::AutoDstLocations);
-    mnuViewDSTLocations->setChecked(AutoDstLocations);
+    model_.DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
+    model_.HelpPath = programFolder_ + QStringLiteral("/zelq.HLP");
+    model_.ZonesPath = programFolder_ + QStringLiteral("/ZELQ.zones");
+    model_.EditorSetting = stored.text(keys::Editor);
+    model_.AutoDstLocations = stored.flag(keys::AutoDstLocations);
+    mnuViewDSTLocations->setChecked(model_.AutoDstLocations);
 
-    if (clocks.AutoDst) {
+    if (model_.clocks.AutoDst)
         mnuViewDST->setChecked(true);
-        ReadSystemZone();
-    } else {
-        clocks.DstOn[0] = stored.flag(keys::Dst0);
-        DST[0]->setValue(clocks.DstOn[0] ? DstChecked : DstClear);
-        clocks.DstBias[0] = stored.wholeNumber(keys::Dst0Bias);
-        // The offset keeps the text as stored.
-        clocks.UtcOffset[0] = Variant(stored.text(keys::UtcOffset));
-    }
+    // The offset keeps the text as stored.
+    model_.startLocalZone(stored.flag(keys::Dst0), stored.wholeNumber(keys::Dst0Bias),
+                          Variant(stored.text(keys::UtcOffset)));
 
-    // A cell 0 that gives no 32-bit LocalToUtc (an offset and a bias that are each
-    // sound but too large together) counts as UTC, so the locations still show; the
-    // zone dialog then puts it right.
-    clocks.LocalToUtc = computeLocalToUtc(clocks).value_or(0);
-    for (int i = 1; i < CellCount; ++i)
-        clocks.DstOn[i] = false;
-
+    std::array<std::optional<QString>, CellCount - 1> places;
+    for (int n = 1; n < CellCount; ++n)
+        places[n - 1] = settings_.text(keys::location(n));
+    model_.setStoredPlaces(places);
     ReadDataFile();
     for (int n = 1; n < CellCount; ++n) {
         setPickerText(n - 1,
                       stored.optionalText(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
         // The table's range is the box's values. A place that follows its zone shows the
         // zone's state, whatever was stored.
-        if (!cellZones_[n - 1].following)
+        if (model_.dstEnabled(n))
             DST[n]->setValue(DstBoxValue(stored.wholeNumber(keys::dst(n))));
     }
 
     // Sized by the frame before it is shown, so that it maps once, at its size; last,
     // since the native window is made here and is slower to fill than a widget alone.
     outerSize_->learnFrame();
-
-    Busy = false;
     keepTimerInPhase(true);
 }
 
@@ -336,15 +330,15 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
 {
     // Written in the table's order (startsettings.h), each as its kind's text.
     SettingValues v;
-    v.set(keys::AutoDst, clocks.AutoDst);
-    v.set(keys::Dst0, clocks.DstOn[0]);
-    v.set(keys::Dst0Bias, clocks.DstBias[0]);
-    v.set(keys::UtcOffset, clocks.UtcOffset[0].toText());
+    v.set(keys::AutoDst, model_.clocks.AutoDst);
+    v.set(keys::Dst0, model_.clocks.DstOn[0]);
+    v.set(keys::Dst0Bias, model_.clocks.DstBias[0]);
+    v.set(keys::UtcOffset, model_.clocks.UtcOffset[0].toText());
     for (int n = 1; n < CellCount; ++n) {
-        v.set(keys::location(n), placeToKeep(n - 1));
-        v.set(keys::dst(n), std::int32_t(DST[n]->value()));
+        v.set(keys::location(n), model_.placeToKeep(n - 1));
+        v.set(keys::dst(n), std::int32_t(model_.dstValue(n)));
     }
-    v.set(keys::Large, SingleView);
+    v.set(keys::Large, model_.SingleView);
     v.set(keys::OnTop, mnuViewOnTop->isChecked());
     // The outer top-left corner, frame included, as start-up puts it back. Until the
     // window is on the screen (a signal ended the start, or came before the window
@@ -353,7 +347,7 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     const QPoint corner = outerSize_->outerCornerTwips();
     v.set(keys::Top, onScreen_ ? std::int32_t(storedEdge(corner.y())) : readTop_);
     v.set(keys::Left, onScreen_ ? std::int32_t(storedEdge(corner.x())) : readLeft_);
-    v.set(keys::AutoDstLocations, AutoDstLocations);
+    v.set(keys::AutoDstLocations, model_.AutoDstLocations);
     QList<std::pair<QString, QString>> texts = startSettingTexts(v);
     // A platform that does not say where the window is (Wayland) would store a made-up
     // place: the file keeps the one it held.
@@ -464,10 +458,10 @@ void Form1::wireView()
 
 void Form1::mnuViewSingle_Click()
 {
-    if (Busy)
+    if (model_.Busy)
         return;
-    applyView(!SingleView);
-    SingleView = !SingleView;
+    applyView(!model_.SingleView);
+    model_.SingleView = !model_.SingleView;
 }
 
 void Form1::applyView(bool single)
@@ -505,7 +499,7 @@ void Form1::mnuHelpHelp_Click()
     if (!help_)
         help_ = new HelpWindow(this);
     QString error;
-    if (!help_->load(HelpPath, &error)) {
+    if (!help_->load(model_.HelpPath, &error)) {
         showWarning(this, error);
         return;
     }
@@ -529,45 +523,17 @@ void Form1::DST_Click(int index)
 
 void Form1::Timer_Timer()
 {
-    if (Busy)
+    if (model_.Busy)
         return;
-    const LocalNow now = SystemClock();
-    if (systemZoneMoved(clocks.AutoDst, cell0ReadIn_, now.zone))
-        followSystemZone();
-    // A followed zone is worked out again only when its state has run out: two
-    // comparisons a place, no lookup in the zone.
-    if (AutoDstLocations) {
-        const qint64 utcMs = utcMsOf(now.time, clocks.LocalToUtc);
-        // Once a minute, a stat of each followed zone's file: a tz database update
-        // replaces the files, and Qt would go on with the rules it read first.
-        const qint64 minute = utcMs / 60000;
-        const bool lookAtFiles = minute != zoneFilesMinute_;
-        zoneFilesMinute_ = minute;
-        for (int k = 0; k < int(cellZones_.size()); ++k) {
-            CellZone &z = cellZones_[k];
-            if (z.following
-                && ((lookAtFiles && reloadIfReplaced(z.zone)) || utcMs >= z.state.validUntil
-                    || utcMs < z.state.validFrom))
-                followZone(k, utcMs);
-        }
-    }
-    std::array<DstBoxValue, CellCount> boxes {};
-    for (int i = 0; i < CellCount; ++i)
-        boxes[i] = DST[i]->value();
-    ClockTime = clockTimes(now.time, clocks, boxes);
+    model_.tick(model_.SystemClock());
     for (int i = 0; i < CellCount; ++i) {
-        PaintClock(*HomeTime[i], ClockTime[i]);
-        HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));
+        PaintClock(*HomeTime[i], model_.ClockTime[i]);
+        HomeTime[i]->setAccessibleDescription(model_.faceText(i));
         // The text shows the minute: it is written again only when that moves.
-        DateParts minute = dateParts(ClockTime[i]);
-        minute.second = 0;
-        if (shownMinute_[i] == minute)
-            continue;
-        shownMinute_[i] = minute;
-        const QString text = digitalText(dateFormat_, ClockTime[i]);
+        const std::optional<QString> text = model_.minuteText(i);
         // An equal text would only cost a repaint.
-        if (HomeDigitalTime[i]->text() != text)
-            HomeDigitalTime[i]->setText(text);
+        if (text && HomeDigitalTime[i]->text() != *text)
+            HomeDigitalTime[i]->setText(*text);
     }
 }
 

@@ -1,29 +1,23 @@
 // Form1, the main window: five clock cells (cell 0, local time, in the centre; cells
 // 1 to 4, the chosen locations, in the corners), three buttons and three menus. The
-// window wires events to the subsystems: the tick and the face (clock/), the location
-// catalogue (locations/, handled in form1_catalogue.cpp), the local zone (zone/, handled
-// in form1_zone.cpp). It holds the members those share:
-// ClockTime, Busy, DataPath, SingleView and ZoneInfo; the clock table itself is given
-// to it, since the local zone dialog shares it too.
+// state and its rules are the model's (model/clockmodel.h): the window binds its
+// controls to it, hands it what the user did and shows what it changed. Its own are the
+// widgets, the menus, the timer's phase, the settings in and out, the window's place and
+// the dialogs. Its handlers keep the form's names: the catalogue's are in
+// form1_catalogue.cpp, the local zone's in form1_zone.cpp. The clock table is given to
+// it, since the local zone dialog shares it too.
 #pragma once
 
 #include "clock/clocktable.h"
 #include "core/datetime.h"
-#include "desktop/outersize.h"
 #include "core/settings.h"
-#include "locations/locationtable.h"
-#include "locations/placezone.h"
-#include "zone/timezoneinformation.h"
+#include "desktop/outersize.h"
+#include "model/clockmodel.h"
 
-#include <QHash>
-#include <QSet>
 #include <QMainWindow>
-#include <QTimeZone>
 #include <QTimer>
 
 #include <array>
-#include <functional>
-#include <optional>
 #include <utility>
 
 class QAction;
@@ -39,7 +33,7 @@ class ClockFace;
 class DstBox;
 class HelpWindow;
 
-class Form1 : public QMainWindow {
+class Form1 : public QMainWindow, private ModelDisplay {
     Q_OBJECT
 public:
     // programFolder: where the program's own files are read from ("ZELQ.dat", "zelq.HLP").
@@ -54,6 +48,30 @@ public:
     // difference, so that the client area never gets smaller than under this one.
     static constexpr int FrameSideTwips = 45, FrameTopTwips = 330;
 
+    // The end of the program from outside it, a signal or the session's end: the close
+    // box's way out, with every window open now (the zone dialog, a message box) ended
+    // with it, and without a box that would wait for an answer nobody is there to give.
+    void endSession();
+    // The settings written now, for a session manager about to end the session; they are
+    // written again when the program then ends.
+    void commitSettings();
+
+signals:
+    // Emitted once, by the unload path, before the window closes.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    friend struct Form1Access; // the tests' one way in (tests/support/form1access.h)
+
+    // The state and the rules the window shows.
+    ClockModel model_;
+
     // Sets the window's outer size, frame included as the window manager draws it.
     void setOuterSizeTwips(int width, int height);
     QSize outerSizePixels() const { return outerSize_->outerSize(); }
@@ -63,16 +81,8 @@ public:
     void Command1_Click();
     void DST_Click(int index);
 
-    // The end of the program from outside it, a signal or the session's end: the close
-    // box's way out, with every window open now (the zone dialog, a message box) ended
-    // with it, and without a box that would wait for an answer nobody is there to give.
-    void endSession();
-    // The settings written now, for a session manager about to end the session; they are
-    // written again when the program then ends.
-    void commitSettings();
-
-    // The tick (clock/): the timer's event, also called directly by the DST boxes' click
-    // and the pickers' change.
+    // The tick: the timer's event, also called directly by the DST boxes' click and the
+    // pickers' change. The model works the cells out; the window draws them.
     void Timer_Timer();
 
     // The location catalogue (app/form1_catalogue.cpp).
@@ -87,8 +97,6 @@ public:
     // View > Auto DST for Locations: the places tied to a zone follow it, or go back to
     // the data file's values and their boxes.
     void mnuViewDSTLocations_Click();
-    // The zone key location cell (1 to 4) follows now; empty when it follows none.
-    QByteArray followedZone(int cell) const;
 
     // The view and help commands: the single or full size, the always-on-top group, and
     // the help file in the help window.
@@ -103,58 +111,11 @@ public:
     // Every setting as the shutdown writes it: key and text, in the table's order
     // (startsettings.h).
     QList<std::pair<QString, QString>> settingValues() const;
-    // The store as start-up read it; shutdown writes it back.
-    const SettingsStore &settings() const { return settings_; }
 
-    // The local zone (app/form1_zone.cpp): the operating system's zone into cell 0, the
-    // Auto DST command, and the local zone dialog with LocalToUtc recomputed after it.
-    void ReadSystemZone();
+    // The local zone (app/form1_zone.cpp): the Auto DST command, and the local zone
+    // dialog with LocalToUtc recomputed after it.
     void mnuViewDST_Click();
     void mnuFileDST_Click();
-
-    // In automatic mode, cell 0 read again from the system and LocalToUtc recomputed with
-    // it, with no tick in between: the tick's way of following a DST change or a new
-    // system zone, and the Auto DST command's when it switches the mode on.
-    void followSystemZone();
-
-    // The clock the tick reads: the system's local date and time, and the zone it is in.
-    // A test that drives the display through chosen moments (midnights, DST changes) sets
-    // its own; a time given without a zone leaves cell 0 as it is.
-    std::function<LocalNow()> SystemClock = [this] {
-        return readLocalNow(&zoneRefresh_);
-    };
-
-    // Members shared by the subsystems.
-    ClockTable &clocks;
-    std::array<DateValue, CellCount> ClockTime {};
-    bool Busy = false;
-    QString DataPath;
-    bool SingleView = false;
-    TimeZoneInformation ZoneInfo {};
-    // LocName, LocOffset, LocDst and LocCount.
-    LocationTable Locations;
-    // The tie file: the program's folder followed by "/ZELQ.zones", and the ties it gave.
-    QString ZonesPath;
-    QHash<QString, QByteArray> ZoneTies;
-    // View > Auto DST for Locations, stored as "Auto DST Locations".
-    bool AutoDstLocations = true;
-    // The "Editor" setting, read at start-up: the program Edit Data File starts.
-    QString EditorSetting;
-    // The help file: the program's folder followed by "/zelq.HLP".
-    QString HelpPath;
-
-signals:
-    // Emitted once, by the unload path, before the window closes.
-    void unloaded();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
-
-private:
-    friend struct Form1Access; // the tests' one way in (tests/support/form1access.h)
 
     // Controls, by the names of the form's design; index = cell number, but Combo1(i - 1)
     // is the picker of cell i. Other code reaches none of them; the tests reach them
@@ -195,30 +156,21 @@ private:
     // With keepOnFailure, a file that yields nothing at all leaves the table and the
     // pickers as they were; false when they were kept.
     bool loadDataFile(bool keepOnFailure, QString &warning);
-    // The place of picker index to keep: while no data file could be read since start-up,
-    // the one stored, which the empty pickers cannot show; else the picker's text.
-    QString placeToKeep(int index) const;
     void pickerTextChanged(int index);
     void setPickerText(int index, const QString &text);
     void lookupAndCopy(int index);
-    // The zone of picker index's place, when Auto DST for Locations is on and it has one,
-    // worked out for the instant given and put into its cell and its box.
-    void followZone(int index, qint64 utcMs);
     // The cell's tooltip and accessible description, and its box's.
     void describeCell(int index);
-    // How an untied place is tied: the tie file and the line to add.
-    QString untiedHint(int index) const;
-    // UTC as the tick sees it: the system clock plus LocalToUtc.
-    qint64 programUtcMs() const;
+    void matchDeferredNames();
 
-    // The zone cell 0 was last read from the system in; none before the first read.
-    std::optional<ZoneReading> cell0ReadIn_;
-    ZoneRefresh zoneRefresh_;
+    // What the model changed, shown.
+    void boxSet(int cell) override;
+    void boxEnabledSet(int cell) override;
+    void pickerTextSet(int index) override;
+    void cellDescribed(int index) override;
+    void placeCopied(int index) override;
 
     QString programFolder_;
-    DateFormatter dateFormat_;
-    // The minute each cell's text shows, seconds zero; none before the first tick.
-    std::array<std::optional<DateParts>, CellCount> shownMinute_ {};
     FixedOuterSize *outerSize_;
     bool unloadedOnce_ = false;
     // "Top" and "Left" as start-up read them, in twips.
@@ -233,32 +185,6 @@ private:
     // moves) from an edit of the text (it does not).
     std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
-    // What each location cell follows: its place's zone, and the zone's state at the
-    // instant last worked out, until its next change.
-    struct CellZone {
-        QByteArray key;
-        LoadedZone zone;
-        ZoneState state;
-        bool following = false;
-        bool byName = false; // key found by the place's name, not by a tie line
-        // For an untied place: the one zone of its name whose offset is another, and
-        // that offset, for the hint of its description.
-        QByteArray otherZone;
-        int otherStandard = 0;
-    };
-    std::array<CellZone, CellCount - 1> cellZones_ {};
-    // Places whose tie line names no zone of the system.
-    QSet<QString> refusedTies_;
-    // Until the first frame is on screen no name is matched: the zone list is read then,
-    // for the places start-up left untied.
-    bool namesDeferred_ = true;
-    bool namesPending_ = false;
-    void matchDeferredNames();
-    // The minute of the program's UTC at which the followed zones' files were last looked
-    // at: a tz database update is seen within a minute, at no cost to the other ticks.
-    qint64 zoneFilesMinute_ = std::numeric_limits<qint64>::min();
-    // True while no data file has been read since start-up met one it could not read.
-    bool catalogueUnread_ = false;
 };
 
 } // namespace vintora

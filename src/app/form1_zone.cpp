@@ -1,6 +1,5 @@
-// Form1's procedures of the local zone: the operating system's zone into cell 0, the
-// "Auto &DayLight Saving" command and the command that opens the local zone dialog.
-#include "app/dstbox.h"
+// Form1's procedures of the local zone: the "Auto &DayLight Saving" command and the command
+// that opens the local zone dialog; the model reads the operating system's zone.
 #include "app/form1.h"
 #include "desktop/messages.h"
 #include "zone/dstdetails.h"
@@ -22,21 +21,6 @@ void Form1::wireZone()
     mnuFileDST->setEnabled(true);
 }
 
-void Form1::ReadSystemZone()
-{
-    // Taken before the record, so that a change between the two shows at the next tick
-    // rather than hiding behind a reading already made in the new zone.
-    cell0ReadIn_ = currentZoneReading();
-    TimeZoneInformation tzi = ZoneInfo;
-    const std::uint32_t result = GetTimeZoneInformation(&tzi);
-    ZoneInfo = tzi;
-    const SystemZoneCell cell = systemZoneCell(ZoneInfo, result);
-    clocks.DstBias[0] = cell.dstBias;
-    clocks.UtcOffset[0] = Variant(cell.utcOffset);
-    DST[0]->setValue(cell.dstOn ? DstChecked : DstClear);
-    clocks.DstOn[0] = cell.dstOn;
-}
-
 void Form1::mnuViewDST_Click()
 {
     if (!askYesNo(this, QStringLiteral("Are you sure you wish to change the Automatic DST mode?")))
@@ -44,38 +28,18 @@ void Form1::mnuViewDST_Click()
     mnuViewDST->setChecked(!mnuViewDST->isChecked());
     // Switched on, the locations follow the system's zone at once; switched off, every
     // value stays until the local zone dialog changes it.
-    if (mnuViewDST->isChecked()) {
-        clocks.AutoDst = true;
-        followSystemZone();
+    model_.setAutoDst(mnuViewDST->isChecked());
+    if (mnuViewDST->isChecked())
         Timer_Timer();
-    } else {
-        clocks.AutoDst = false;
-    }
-}
-
-void Form1::followSystemZone()
-{
-    // The DST(0) box's click asks for a tick, which would show the locations at the
-    // former LocalToUtc beside cell 0 in the new zone; Busy holds it back.
-    const bool busy = Busy;
-    Busy = true;
-    ReadSystemZone();
-    if (const auto l = computeLocalToUtc(clocks))
-        clocks.LocalToUtc = *l;
-    Busy = busy;
 }
 
 void Form1::mnuFileDST_Click()
 {
     {
-        DSTDetails dialog(clocks, this);
+        DSTDetails dialog(model_.clocks, this);
         dialog.exec();
     }
-    // "Accept" refuses a zone that gives no 32-bit LocalToUtc; one that still does not
-    // (a stored offset that is no number) leaves the former value in place.
-    if (const auto l = computeLocalToUtc(clocks))
-        clocks.LocalToUtc = *l;
-    DST[0]->setValue(clocks.DstOn[0] ? DstChecked : DstClear);
+    model_.localZoneSet();
 }
 
 } // namespace vintora
