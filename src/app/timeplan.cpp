@@ -22,16 +22,10 @@ qint64 floorDiv(qint64 a, qint64 b)
 
 } // namespace
 
-qint64 clampInstant(qint64 utcMs, const InstantRange &range)
-{
-    return std::clamp(utcMs, range.firstMs, range.lastMs);
-}
-
-qint64 planStep(qint64 fromUtcMs, int direction, PlanUnit unit, const LocalOffsetAt &localOffset,
-                const InstantRange &range)
+qint64 planStep(qint64 fromUtcMs, int direction, PlanUnit unit, const LocalOffsetAt &localOffset)
 {
     if (direction == 0)
-        return clampInstant(fromUtcMs, range);
+        return fromUtcMs;
     constexpr qint64 QuarterMs = 15 * MinuteMs;
     const qint64 unitMs = unit == PlanUnit::Quarter ? QuarterMs : 4 * QuarterMs;
     const qint64 local = fromUtcMs + localOffset(fromUtcMs) * 1000;
@@ -44,7 +38,7 @@ qint64 planStep(qint64 fromUtcMs, int direction, PlanUnit unit, const LocalOffse
         const qint64 past = local - floorDiv(local, unitMs) * unitMs;
         to = direction > 0 ? fromUtcMs + (unitMs - past) : fromUtcMs - past;
     }
-    return clampInstant(to, range);
+    return to;
 }
 
 int WheelNotches::add(int angleDelta)

@@ -20,22 +20,13 @@ enum class PlanUnit { Quarter, Hour };
 // shows there minus UTC. Both take and give ms since 1970, UTC.
 using LocalOffsetAt = std::function<qint64(qint64 utcMs)>;
 
-// The instants a planned moment may take, both ends allowed.
-struct InstantRange {
-    qint64 firstMs = 0, lastMs = 0;
-};
-
-// The nearest allowed instant.
-qint64 clampInstant(qint64 utcMs, const InstantRange &range);
-
 // One step later (direction > 0) or earlier (direction < 0). A moment on a quarter hour
 // of local time moves by a quarter hour, or by an hour with PlanUnit::Hour, of real time,
 // so a step across a change of the local offset is still 15 or 60 minutes of UTC. Any
 // other moment, such as the live one at 21:07:23, goes to the next (previous) quarter
 // hour, 21:15 (21:00), or with PlanUnit::Hour whole hour, 22:00 (21:00), of local time.
-// The result is clamped to range.
-qint64 planStep(qint64 fromUtcMs, int direction, PlanUnit unit, const LocalOffsetAt &localOffset,
-                const InstantRange &range);
+// The caller keeps the result within the instants the clocks can show.
+qint64 planStep(qint64 fromUtcMs, int direction, PlanUnit unit, const LocalOffsetAt &localOffset);
 
 // A wheel's rotation in whole notches (120 eighths of a degree each). Touchpads and
 // smooth wheels send parts of a notch; the parts add up until they make one, and a

@@ -1,6 +1,7 @@
 // The planned moment's rules on tables of cases, in local zones of the test's own rules:
 // the steps of the wheel and the keys, across DST changes and in zones whose offsets are
-// not whole hours, the range a moment is kept in, and the texts that show it.
+// not whole hours, and the texts that show it. The range a moment is kept in is the
+// window's test (tst_plan).
 #include "app/timeplan.h"
 #include "tz/zonerules.h"
 
@@ -39,7 +40,6 @@ QString localText(const ZoneRules &z, qint64 utcMs)
 
 constexpr const char *Berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char *London = "GMT0BST,M3.5.0/1,M10.5.0";
-const InstantRange Wide {utc(1900, 1, 1, 0, 0), utc(2200, 1, 1, 0, 0)};
 
 } // namespace
 
@@ -51,7 +51,6 @@ private slots:
     void steps_data();
     void steps();
     void fiveHoursAcrossTheSpringChange();
-    void rangeKeepsTheNearestMoment();
     void wheelNotches();
     void label_data();
     void label();
@@ -116,7 +115,7 @@ void TestTimePlan::steps()
     QFETCH(QString, localAfter);
     const ZoneRules z = posixZone(zone.toLatin1().constData());
     QVERIFY(z.footer.valid);
-    QCOMPARE(localText(z, planStep(from, direction, unit, offsetsOf(z), Wide)), localAfter);
+    QCOMPARE(localText(z, planStep(from, direction, unit, offsetsOf(z))), localAfter);
 }
 
 void TestTimePlan::fiveHoursAcrossTheSpringChange()
@@ -126,29 +125,14 @@ void TestTimePlan::fiveHoursAcrossTheSpringChange()
     const ZoneRules berlin = posixZone(Berlin), london = posixZone(London);
     qint64 t = utc(2027, 3, 27, 20, 15);
     for (int i = 0; i < 5; ++i)
-        t = planStep(t, 1, PlanUnit::Hour, offsetsOf(berlin), Wide);
+        t = planStep(t, 1, PlanUnit::Hour, offsetsOf(berlin));
     QCOMPARE(t, utc(2027, 3, 28, 1, 15));
     QCOMPARE(localText(berlin, t), QStringLiteral("2027-03-28 03:15:00"));
     QCOMPARE(localText(london, t), QStringLiteral("2027-03-28 02:15:00"));
     // And back again by quarters: twenty steps, the same real time.
     for (int i = 0; i < 20; ++i)
-        t = planStep(t, -1, PlanUnit::Quarter, offsetsOf(berlin), Wide);
+        t = planStep(t, -1, PlanUnit::Quarter, offsetsOf(berlin));
     QCOMPARE(t, utc(2027, 3, 27, 20, 15));
-}
-
-void TestTimePlan::rangeKeepsTheNearestMoment()
-{
-    const ZoneRules z = posixZone(Berlin);
-    const InstantRange range {utc(2027, 1, 1, 0, 0), utc(2027, 1, 1, 1, 10)};
-    // A step that would leave the range stops at its end, and goes on from there.
-    qint64 t = planStep(utc(2027, 1, 1, 0, 59), 1, PlanUnit::Hour, offsetsOf(z), range);
-    QCOMPARE(t, utc(2027, 1, 1, 1, 0)); // 02:00 local, inside
-    t = planStep(t, 1, PlanUnit::Hour, offsetsOf(z), range);
-    QCOMPARE(t, range.lastMs);
-    QCOMPARE(planStep(t, 1, PlanUnit::Quarter, offsetsOf(z), range), range.lastMs);
-    QCOMPARE(planStep(range.firstMs, -1, PlanUnit::Quarter, offsetsOf(z), range), range.firstMs);
-    QCOMPARE(clampInstant(utc(1800, 1, 1, 0, 0), range), range.firstMs);
-    QCOMPARE(clampInstant(utc(2027, 1, 1, 0, 30), range), utc(2027, 1, 1, 0, 30));
 }
 
 void TestTimePlan::wheelNotches()
