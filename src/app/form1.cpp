@@ -74,9 +74,14 @@ void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 } // namespace
 
 Form1::Form1(ClockTable &table, const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), clocks(table), programFolder_(programFolder),
-      outerSize_(new FixedOuterSize(this))
+    : QMainWindow(parent), model_(table), SystemClock(model_.SystemClock), clocks(model_.clocks),
+      ClockTime(model_.ClockTime), Busy(model_.Busy), DataPath(model_.DataPath),
+      SingleView(model_.SingleView), ZoneInfo(model_.ZoneInfo), Locations(model_.Locations),
+      ZonesPath(model_.ZonesPath), ZoneTies(model_.ZoneTies),
+      AutoDstLocations(model_.AutoDstLocations), EditorSetting(model_.EditorSetting),
+      HelpPath(model_.HelpPath), programFolder_(programFolder), outerSize_(new FixedOuterSize(this))
 {
+    model_.setDisplay(this);
     installFontSubstitutes();
     setWindowTitle(QStringLiteral("Vintora"));
     // The icon (a theme lookup and its images read) waits for the first paint: see
@@ -155,7 +160,10 @@ void Form1::createCells()
         setBackground(dst, QPalette::Window, colours::Grey);
         dst->setAccessibleName(name + QStringLiteral(" daylight saving"));
         label->setBuddy(dst);
-        connect(dst, &DstBox::Click, this, [this, i] { DST_Click(i); });
+        connect(dst, &DstBox::Click, this, [this, i] {
+            model_.setDstValue(i, DST[i]->value());
+            DST_Click(i);
+        });
         DST[i] = dst;
 
         if (i == 0) {
@@ -268,7 +276,7 @@ void Form1::Form_Load()
     readTop_ = top;
     readLeft_ = left;
 
-    Busy = true;
+    const BusyGuard busy(Busy);
     if (!settings_.problem().isEmpty())
         showWarning(this, settings_.problem());
 
@@ -314,21 +322,23 @@ void Form1::Form_Load()
     for (int i = 1; i < CellCount; ++i)
         clocks.DstOn[i] = false;
 
+    std::array<std::optional<QString>, CellCount - 1> places;
+    for (int n = 1; n < CellCount; ++n)
+        places[n - 1] = settings_.text(keys::location(n));
+    model_.setStoredPlaces(places);
     ReadDataFile();
     for (int n = 1; n < CellCount; ++n) {
         setPickerText(n - 1,
                       stored.optionalText(keys::location(n)).value_or(Combo1[n - 1]->itemText(0)));
         // The table's range is the box's values. A place that follows its zone shows the
         // zone's state, whatever was stored.
-        if (!cellZones_[n - 1].following)
+        if (model_.dstEnabled(n))
             DST[n]->setValue(DstBoxValue(stored.wholeNumber(keys::dst(n))));
     }
 
     // Sized by the frame before it is shown, so that it maps once, at its size; last,
     // since the native window is made here and is slower to fill than a widget alone.
     outerSize_->learnFrame();
-
-    Busy = false;
     keepTimerInPhase(true);
 }
 
@@ -341,8 +351,8 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     v.set(keys::Dst0Bias, clocks.DstBias[0]);
     v.set(keys::UtcOffset, clocks.UtcOffset[0].toText());
     for (int n = 1; n < CellCount; ++n) {
-        v.set(keys::location(n), placeToKeep(n - 1));
-        v.set(keys::dst(n), std::int32_t(DST[n]->value()));
+        v.set(keys::location(n), model_.placeToKeep(n - 1));
+        v.set(keys::dst(n), std::int32_t(model_.dstValue(n)));
     }
     v.set(keys::Large, SingleView);
     v.set(keys::OnTop, mnuViewOnTop->isChecked());
@@ -531,43 +541,15 @@ void Form1::Timer_Timer()
 {
     if (Busy)
         return;
-    const LocalNow now = SystemClock();
-    if (systemZoneMoved(clocks.AutoDst, cell0ReadIn_, now.zone))
-        followSystemZone();
-    // A followed zone is worked out again only when its state has run out: two
-    // comparisons a place, no lookup in the zone.
-    if (AutoDstLocations) {
-        const qint64 utcMs = utcMsOf(now.time, clocks.LocalToUtc);
-        // Once a minute, a stat of each followed zone's file: a tz database update
-        // replaces the files, and Qt would go on with the rules it read first.
-        const qint64 minute = utcMs / 60000;
-        const bool lookAtFiles = minute != zoneFilesMinute_;
-        zoneFilesMinute_ = minute;
-        for (int k = 0; k < int(cellZones_.size()); ++k) {
-            CellZone &z = cellZones_[k];
-            if (z.following
-                && ((lookAtFiles && reloadIfReplaced(z.zone)) || utcMs >= z.state.validUntil
-                    || utcMs < z.state.validFrom))
-                followZone(k, utcMs);
-        }
-    }
-    std::array<DstBoxValue, CellCount> boxes {};
-    for (int i = 0; i < CellCount; ++i)
-        boxes[i] = DST[i]->value();
-    ClockTime = clockTimes(now.time, clocks, boxes);
+    model_.tick(SystemClock());
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], ClockTime[i]);
-        HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));
+        HomeTime[i]->setAccessibleDescription(model_.faceText(i));
         // The text shows the minute: it is written again only when that moves.
-        DateParts minute = dateParts(ClockTime[i]);
-        minute.second = 0;
-        if (shownMinute_[i] == minute)
-            continue;
-        shownMinute_[i] = minute;
-        const QString text = digitalText(dateFormat_, ClockTime[i]);
+        const std::optional<QString> text = model_.minuteText(i);
         // An equal text would only cost a repaint.
-        if (HomeDigitalTime[i]->text() != text)
-            HomeDigitalTime[i]->setText(text);
+        if (text && HomeDigitalTime[i]->text() != *text)
+            HomeDigitalTime[i]->setText(*text);
     }
 }
 

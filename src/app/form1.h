@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "locations/locationtable.h"
 #include "locations/placezone.h"
+#include "model/clockmodel.h"
 #include "zone/timezoneinformation.h"
 
 #include <QHash>
@@ -39,7 +40,7 @@ class ClockFace;
 class DstBox;
 class HelpWindow;
 
-class Form1 : public QMainWindow {
+class Form1 : public QMainWindow, private ModelDisplay {
     Q_OBJECT
 public:
     // programFolder: where the program's own files are read from ("ZELQ.dat", "zelq.HLP").
@@ -88,7 +89,7 @@ public:
     // the data file's values and their boxes.
     void mnuViewDSTLocations_Click();
     // The zone key location cell (1 to 4) follows now; empty when it follows none.
-    QByteArray followedZone(int cell) const;
+    QByteArray followedZone(int cell) const { return model_.followedZone(cell); }
 
     // The view and help commands: the single or full size, the always-on-top group, and
     // the help file in the help window.
@@ -117,31 +118,28 @@ public:
     // system zone, and the Auto DST command's when it switches the mode on.
     void followSystemZone();
 
-    // The clock the tick reads: the system's local date and time, and the zone it is in.
-    // A test that drives the display through chosen moments (midnights, DST changes) sets
-    // its own; a time given without a zone leaves cell 0 as it is.
-    std::function<LocalNow()> SystemClock = [this] {
-        return readLocalNow(&zoneRefresh_);
-    };
+    // The state and the rules the window shows.
+    ClockModel &model() { return model_; }
+    const ClockModel &model() const { return model_; }
 
-    // Members shared by the subsystems.
+private:
+    ClockModel model_;
+
+public:
+    // The model's members by the names the window's code has always used.
+    std::function<LocalNow()> &SystemClock;
     ClockTable &clocks;
-    std::array<DateValue, CellCount> ClockTime {};
-    bool Busy = false;
-    QString DataPath;
-    bool SingleView = false;
-    TimeZoneInformation ZoneInfo {};
-    // LocName, LocOffset, LocDst and LocCount.
-    LocationTable Locations;
-    // The tie file: the program's folder followed by "/ZELQ.zones", and the ties it gave.
-    QString ZonesPath;
-    QHash<QString, QByteArray> ZoneTies;
-    // View > Auto DST for Locations, stored as "Auto DST Locations".
-    bool AutoDstLocations = true;
-    // The "Editor" setting, read at start-up: the program Edit Data File starts.
-    QString EditorSetting;
-    // The help file: the program's folder followed by "/zelq.HLP".
-    QString HelpPath;
+    std::array<DateValue, CellCount> &ClockTime;
+    bool &Busy;
+    QString &DataPath;
+    bool &SingleView;
+    TimeZoneInformation &ZoneInfo;
+    LocationTable &Locations;
+    QString &ZonesPath;
+    QHash<QString, QByteArray> &ZoneTies;
+    bool &AutoDstLocations;
+    QString &EditorSetting;
+    QString &HelpPath;
 
 signals:
     // Emitted once, by the unload path, before the window closes.
@@ -195,30 +193,21 @@ private:
     // With keepOnFailure, a file that yields nothing at all leaves the table and the
     // pickers as they were; false when they were kept.
     bool loadDataFile(bool keepOnFailure, QString &warning);
-    // The place of picker index to keep: while no data file could be read since start-up,
-    // the one stored, which the empty pickers cannot show; else the picker's text.
-    QString placeToKeep(int index) const;
     void pickerTextChanged(int index);
     void setPickerText(int index, const QString &text);
     void lookupAndCopy(int index);
-    // The zone of picker index's place, when Auto DST for Locations is on and it has one,
-    // worked out for the instant given and put into its cell and its box.
-    void followZone(int index, qint64 utcMs);
     // The cell's tooltip and accessible description, and its box's.
     void describeCell(int index);
-    // How an untied place is tied: the tie file and the line to add.
-    QString untiedHint(int index) const;
-    // UTC as the tick sees it: the system clock plus LocalToUtc.
-    qint64 programUtcMs() const;
+    void matchDeferredNames();
 
-    // The zone cell 0 was last read from the system in; none before the first read.
-    std::optional<ZoneReading> cell0ReadIn_;
-    ZoneRefresh zoneRefresh_;
+    // What the model changed, shown.
+    void boxSet(int cell) override;
+    void boxEnabledSet(int cell) override;
+    void pickerTextSet(int index) override;
+    void cellDescribed(int index) override;
+    void placeCopied(int index) override;
 
     QString programFolder_;
-    DateFormatter dateFormat_;
-    // The minute each cell's text shows, seconds zero; none before the first tick.
-    std::array<std::optional<DateParts>, CellCount> shownMinute_ {};
     FixedOuterSize *outerSize_;
     bool unloadedOnce_ = false;
     // "Top" and "Left" as start-up read them, in twips.
@@ -233,32 +222,6 @@ private:
     // moves) from an edit of the text (it does not).
     std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
-    // What each location cell follows: its place's zone, and the zone's state at the
-    // instant last worked out, until its next change.
-    struct CellZone {
-        QByteArray key;
-        LoadedZone zone;
-        ZoneState state;
-        bool following = false;
-        bool byName = false; // key found by the place's name, not by a tie line
-        // For an untied place: the one zone of its name whose offset is another, and
-        // that offset, for the hint of its description.
-        QByteArray otherZone;
-        int otherStandard = 0;
-    };
-    std::array<CellZone, CellCount - 1> cellZones_ {};
-    // Places whose tie line names no zone of the system.
-    QSet<QString> refusedTies_;
-    // Until the first frame is on screen no name is matched: the zone list is read then,
-    // for the places start-up left untied.
-    bool namesDeferred_ = true;
-    bool namesPending_ = false;
-    void matchDeferredNames();
-    // The minute of the program's UTC at which the followed zones' files were last looked
-    // at: a tz database update is seen within a minute, at no cost to the other ticks.
-    qint64 zoneFilesMinute_ = std::numeric_limits<qint64>::min();
-    // True while no data file has been read since start-up met one it could not read.
-    bool catalogueUnread_ = false;
 };
 
 } // namespace vintora

@@ -69,51 +69,13 @@ void Form1::ReadDataFile()
 
 bool Form1::loadDataFile(bool keepOnFailure, QString &warning)
 {
-    const DataFileBytes file = readDataFileBytes(DataPath);
-    ParsedDataFile parsed;
-    if (file.error.isEmpty())
-        parsed = parseDataFile(file.bytes);
-    // "Kept" only when an earlier load read something to keep.
-    warning = dataFileWarning(DataPath, file.error, parsed.report,
-                              keepOnFailure && !catalogueUnread_ ? DataFileLoad::Update
-                                                                 : DataFileLoad::StartUp);
-    // An editor that saves by delete and rename leaves a moment with no file: emptying
-    // the pickers then would lose the user's four places at the next reload.
-    const bool unread = !file.error.isEmpty() || parsed.report.notText;
-    if (keepOnFailure && unread)
+    const ClockModel::CatalogueLoad load = model_.loadCatalogue(keepOnFailure);
+    warning = load.warning;
+    if (!load.loaded)
         return false;
-    // At start-up the pickers then stay empty, and the four stored places are kept for
-    // the next load that can read the file, and for the settings written at shutdown.
-    catalogueUnread_ = unread;
-    Locations = std::move(parsed.table);
-
-    // The ties, read with the places they name. A missing tie file is an install from
-    // before ties, or a catalogue of the user's own: no place is tied, and nothing is said.
-    // Without a catalogue there is nothing to tie, and every tie would be reported.
-    ZoneTies.clear();
-    refusedTies_.clear();
-    RegularFile ties;
-    if (unread)
-        ties.kind = RegularFile::Missing;
-    else
-        ties = readRegularFile(ZonesPath, MaxZoneTieFileBytes);
-    QString tieWarning;
-    if (ties.kind == RegularFile::Read) {
-        ParsedZoneTies t = parseZoneTies(ties.bytes, Locations);
-        ZoneTies = std::move(t.zones);
-        refusedTies_ = std::move(t.refused);
-        tieWarning = zoneTieWarning(ZonesPath, QString(), t.report);
-    } else if (ties.kind != RegularFile::Missing) {
-        tieWarning = zoneTieWarning(ZonesPath,
-                                    regularFileError(ties).prepend(QStringLiteral("it ")), {});
-    }
-    if (!tieWarning.isEmpty())
-        warning += (warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + tieWarning;
-
-    // Sorted once and handed over whole: inserting each name at its place would cost a
-    // search and a shift per name and per picker. The four lists share the one sorted
-    // list's storage; refilling a list resets it, emptying it first.
-    const QStringList names = sortedNames(Locations);
+    // The four lists share the one sorted list's storage; refilling a list resets it,
+    // emptying it first.
+    const QStringList &names = model_.names();
     fillingPickers_ = true;
     for (int k = 0; k < int(Combo1.size()); ++k) {
         QComboBox *picker = Combo1[k];
@@ -152,25 +114,16 @@ void Form1::Command3_Click()
 {
     std::array<QString, CellCount - 1> kept;
     for (int k = 0; k < int(Combo1.size()); ++k)
-        kept[k] = placeToKeep(k);
+        kept[k] = model_.placeToKeep(k);
     QString warning;
     if (loadDataFile(true, warning)) {
-        Busy = true;
+        const BusyGuard busy(Busy);
         for (int k = 0; k < int(Combo1.size()); ++k)
             setPickerText(k, kept[k]);
-        Busy = false;
     }
     // Only now: the box is modal and the window shows behind it, pickers filled again.
     if (!warning.isEmpty())
         showWarning(this, warning);
-}
-
-QString Form1::placeToKeep(int index) const
-{
-    if (catalogueUnread_)
-        if (const auto stored = settings_.text(keys::location(index + 1)))
-            return *stored;
-    return Combo1[index]->currentText();
 }
 
 void Form1::Combo1_Click(int index)
@@ -186,6 +139,7 @@ void Form1::Combo1_Change(int index)
 
 void Form1::pickerTextChanged(int index)
 {
+    model_.setPickerText(index, Combo1[index]->currentText());
     if (fillingPickers_)
         return;
     const int row = Combo1[index]->currentIndex();
@@ -208,55 +162,14 @@ void Form1::setPickerText(int index, const QString &text)
 
 void Form1::lookupAndCopy(int index)
 {
-    QComboBox *picker = Combo1[index];
-    int i = findLocation(Locations, picker->currentText());
-    if (i > Locations.LocCount) {
-        picker->setEditText(picker->itemText(0)); // runs the change handler, nested
-        i = findLocation(Locations, picker->currentText());
-    }
-    clocks.UtcOffset[index + 1] = Locations.LocOffset[i];
-    clocks.DstBias[index + 1] = dstBiasOf(Locations.LocDst[i]);
+    model_.lookupAndCopy(index);
+}
 
-    CellZone &z = cellZones_[index];
-    QByteArray key;
-    bool byName = false;
-    z.otherZone.clear();
-    if (i <= Locations.LocCount) {
-        const QString &name = Locations.LocName[i];
-        key = ZoneTies.value(name);
-        // A tie line wins; a place without one may find its zone by its name.
-        if (key.isEmpty() && !refusedTies_.contains(name)) {
-            if (namesDeferred_) {
-                namesPending_ = true;
-            } else {
-                NameMatch m = matchZoneByName(name, Locations.LocOffset[i], programUtcMs());
-                if (m.follows) {
-                    key = m.key;
-                    byName = true;
-                    if (key != z.key) {
-                        z.key = key;
-                        z.zone = std::move(m.zone);
-                    }
-                } else if (!m.key.isEmpty()) {
-                    z.otherZone = m.key;
-                    z.otherStandard = m.standard;
-                }
-            }
-        }
-    }
-    z.byName = byName;
-    if (key != z.key) {
-        z.key = key;
-        z.zone = key.isEmpty() ? LoadedZone() : loadZone(key);
-    }
-    z.following = false;
-    if (AutoDstLocations && z.zone.rules.valid)
-        followZone(index, programUtcMs());
-    DST[index + 1]->setEnabled(!z.following);
-    describeCell(index);
-
+void Form1::placeCopied(int index)
+{
     // Keep the list's row on the name shown, so that choosing that name from the list
     // again is told apart from an edit.
+    QComboBox *picker = Combo1[index];
     const int row = picker->findText(picker->currentText(),
                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row >= 0 && row != picker->currentIndex()) {
@@ -265,134 +178,48 @@ void Form1::lookupAndCopy(int index)
     }
 }
 
-void Form1::followZone(int index, qint64 utcMs)
+void Form1::boxSet(int cell)
 {
-    CellZone &z = cellZones_[index];
-    z.following = true;
-    z.state = zoneStateAt(z.zone.rules, utcMs);
-    // Standard offset and summer change as the data file would give them, so the tick
-    // computes a followed place exactly as any other.
-    const int total = int(std::lround(z.state.offsetSeconds / 60.0));
-    const int standard = int(std::lround(z.state.standardSeconds / 60.0));
-    clocks.UtcOffset[index + 1] = Variant(std::int32_t(standard));
-    clocks.DstBias[index + 1] = z.state.summer ? total - standard
-                                               : int(std::lround(z.state.summerSeconds / 60.0));
-    // The box's own click would tick in the middle of this one.
-    const bool busy = Busy;
-    Busy = true;
-    DST[index + 1]->setValue(z.state.summer ? DstChecked : DstClear);
-    Busy = busy;
+    DST[cell]->setValue(model_.dstValue(cell));
+}
+
+void Form1::boxEnabledSet(int cell)
+{
+    DST[cell]->setEnabled(model_.dstEnabled(cell));
+}
+
+void Form1::pickerTextSet(int index)
+{
+    Combo1[index]->setEditText(model_.pickerText(index));
+}
+
+void Form1::cellDescribed(int index)
+{
     describeCell(index);
 }
 
 void Form1::describeCell(int index)
 {
     const int cell = index + 1;
-    const CellZone &z = cellZones_[index];
-    QString text;
-    QString box;
-    const QString zonesFile = QDir::toNativeSeparators(ZonesPath);
-    if (z.following) {
-        text = zoneDescription(z.key, z.state);
-        box = z.byName ? QStringLiteral("Follows the time zone %1, found by the place's name: "
-                                        "checked on summer time. Turn off View > Auto DST for "
-                                        "Locations to set it by hand, or tie the place to "
-                                        "another zone in %2.")
-                             .arg(QString::fromLatin1(z.key), zonesFile)
-                       : QStringLiteral("Follows the time zone %1: checked on summer time. Turn "
-                                        "off View > Auto DST for Locations to set it by hand.")
-                             .arg(QString::fromLatin1(z.key));
-    } else {
-        // What the data file's values and the box give now.
-        const double minutes = clocks.UtcOffset[cell].toNumber().value_or(0.0)
-                               + (DST[cell]->value() == DstChecked ? clocks.DstBias[cell] : 0);
-        text = QStringLiteral("%1 now, from the location data file; its DST box adds %2 "
-                              "minutes while checked")
-                   .arg(utcOffsetText(int(std::lround(std::clamp(minutes, -1e6, 1e6) * 60))))
-                   .arg(clocks.DstBias[cell]);
-        if (!z.key.isEmpty())
-            text.prepend((AutoDstLocations ? QStringLiteral("%1 (its zone file cannot be used): ")
-                                           : QStringLiteral("%1 (Auto DST for Locations is off): "))
-                             .arg(QString::fromLatin1(z.key)));
-        else
-            text += untiedHint(index);
-    }
+    const QString text = model_.cellDescription(index);
     if (HomeDigitalTime[cell]->toolTip() != text) {
         HomeTime[cell]->setToolTip(text);
         HomeDigitalTime[cell]->setToolTip(text);
         HomeDigitalTime[cell]->setAccessibleDescription(text);
     }
-    DST[cell]->setToolTip(box);
-}
-
-QString Form1::untiedHint(int index) const
-{
-    const int cell = index + 1;
-    const QString name = Combo1[index]->currentText();
-    const int i = findLocation(Locations, name);
-    if (i > Locations.LocCount)
-        return {};
-    const CellZone &z = cellZones_[index];
-    const QString zonesFile = QDir::toNativeSeparators(ZonesPath);
-    if (refusedTies_.contains(name))
-        return QStringLiteral(". Its line in %1 names no time zone of this system: give it the "
-                              "key of a zone of the tz database.")
-            .arg(zonesFile);
-    QString said;
-    if (!z.otherZone.isEmpty())
-        said = QStringLiteral(". The time zone %1 bears its name but is at %2, not at %3")
-                   .arg(QString::fromLatin1(z.otherZone), utcOffsetText(z.otherStandard),
-                        utcOffsetText(int(std::lround(
-                            std::clamp(clocks.UtcOffset[cell].toNumber().value_or(0.0), -1e6, 1e6)
-                            * 60))));
-    const QString line = zoneTieLine(name, z.otherZone.isEmpty() ? QByteArrayLiteral("Area/City")
-                                                                 : z.otherZone);
-    return said
-           + QStringLiteral(". To have it follow a time zone, add the line %1 to %2%3.")
-                 .arg(line, zonesFile,
-                      z.otherZone.isEmpty()
-                          ? QStringLiteral(", with its zone's key in the tz database, such as "
-                                           "Europe/Paris, for Area/City")
-                          : QString());
-}
-
-qint64 Form1::programUtcMs() const
-{
-    return utcMsOf(SystemClock().time, clocks.LocalToUtc);
-}
-
-QByteArray Form1::followedZone(int cell) const
-{
-    const CellZone &z = cellZones_[cell - 1];
-    return z.following ? z.key : QByteArray();
+    DST[cell]->setToolTip(model_.boxDescription(index));
 }
 
 void Form1::matchDeferredNames()
 {
-    namesDeferred_ = false;
-    if (!namesPending_)
-        return;
-    namesPending_ = false;
-    const bool busy = Busy;
-    Busy = true;
-    for (int k = 0; k < int(Combo1.size()); ++k)
-        if (cellZones_[k].key.isEmpty())
-            lookupAndCopy(k);
-    Busy = busy;
-    Timer_Timer();
+    if (model_.matchDeferredNames())
+        Timer_Timer();
 }
 
 void Form1::mnuViewDSTLocations_Click()
 {
-    AutoDstLocations = !AutoDstLocations;
+    model_.mnuViewDSTLocations_Click();
     mnuViewDSTLocations->setChecked(AutoDstLocations);
-    // Off: each place takes its data file's values again, its box keeping the state it
-    // shows; on: each tied place its zone's.
-    const bool busy = Busy;
-    Busy = true;
-    for (int k = 0; k < int(Combo1.size()); ++k)
-        lookupAndCopy(k);
-    Busy = busy;
     Timer_Timer();
 }
 

@@ -24,17 +24,7 @@ void Form1::wireZone()
 
 void Form1::ReadSystemZone()
 {
-    // Taken before the record, so that a change between the two shows at the next tick
-    // rather than hiding behind a reading already made in the new zone.
-    cell0ReadIn_ = currentZoneReading();
-    TimeZoneInformation tzi = ZoneInfo;
-    const std::uint32_t result = GetTimeZoneInformation(&tzi);
-    ZoneInfo = tzi;
-    const SystemZoneCell cell = systemZoneCell(ZoneInfo, result);
-    clocks.DstBias[0] = cell.dstBias;
-    clocks.UtcOffset[0] = Variant(cell.utcOffset);
-    DST[0]->setValue(cell.dstOn ? DstChecked : DstClear);
-    clocks.DstOn[0] = cell.dstOn;
+    model_.ReadSystemZone();
 }
 
 void Form1::mnuViewDST_Click()
@@ -55,14 +45,7 @@ void Form1::mnuViewDST_Click()
 
 void Form1::followSystemZone()
 {
-    // The DST(0) box's click asks for a tick, which would show the locations at the
-    // former LocalToUtc beside cell 0 in the new zone; Busy holds it back.
-    const bool busy = Busy;
-    Busy = true;
-    ReadSystemZone();
-    if (const auto l = computeLocalToUtc(clocks))
-        clocks.LocalToUtc = *l;
-    Busy = busy;
+    model_.followSystemZone();
 }
 
 void Form1::mnuFileDST_Click()

@@ -118,8 +118,13 @@ std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi)
     if (!tzi)
         return TIME_ZONE_ID_INVALID;
     tzset(); // localtime_r need not look at TZ again by itself
+    return zoneInformationAt(std::time(nullptr), tzi);
+}
 
-    const std::time_t now = std::time(nullptr);
+std::uint32_t zoneInformationAt(std::time_t now, TimeZoneInformation *tzi)
+{
+    if (!tzi)
+        return TIME_ZONE_ID_INVALID;
     ZoneState current;
     std::tm local {};
     if (!stateAt(now, current) || !localtime_r(&now, &local))

@@ -10,6 +10,7 @@
 #include "core/datetime.h"
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 namespace vintora {
@@ -31,6 +32,9 @@ constexpr std::uint32_t TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
 // zone whose database calls its winter time "daylight" (negative DST) is reported with
 // winter as standard time, as Windows does.
 std::uint32_t GetTimeZoneInformation(TimeZoneInformation *tzi);
+// The same for the instant now (seconds since 1970), in the zone as the C library last
+// read it: no tzset().
+std::uint32_t zoneInformationAt(std::time_t now, TimeZoneInformation *tzi);
 
 // What cell 0 takes from a record and its result: -Bias, -DaylightBias and whether
 // the result is TIME_ZONE_ID_DAYLIGHT. Nothing else of either is looked at.
