@@ -7,6 +7,7 @@
 // to it, since the local zone dialog shares it too.
 #pragma once
 
+#include "app/timeplan.h"
 #include "clock/clocktable.h"
 #include "core/datetime.h"
 #include "desktop/outersize.h"
@@ -118,6 +119,15 @@ public:
     // system zone, and the Auto DST command's when it switches the mode on.
     void followSystemZone();
 
+    // A planned moment (app/form1_plan.cpp): the five clocks moved together by steps of
+    // a quarter hour or an hour, shown at that instant until the way back to now; the
+    // clocks as text on the clipboard, planned or live.
+    void stepPlanned(int steps, PlanUnit unit);
+    void backToNow();
+    bool planning() const { return planned_.has_value(); }
+    QString clocksAsText() const;
+    void mnuFileCopy_Click();
+
     // The state and the rules the window shows.
     ClockModel &model() { return model_; }
     const ClockModel &model() const { return model_; }
@@ -222,6 +232,17 @@ private:
     // moves) from an edit of the text (it does not).
     std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
+
+    // The planned instant (ms since 1970, UTC); none while the clocks show now.
+    std::optional<qint64> planned_;
+    WheelNotches wheel_;
+    QAction *mnuFileCopy = nullptr, *mnuViewLater = nullptr, *mnuViewEarlier = nullptr,
+            *mnuViewHourLater = nullptr, *mnuViewHourEarlier = nullptr, *mnuViewNow = nullptr;
+    void createPlanCommands();
+    void showPlanned();
+    void setPlannedLook(bool planned);
+    // The wheel over a face or a time, and a click on the planned label; true when taken.
+    bool planEvent(QObject *watched, QEvent *event);
 };
 
 } // namespace vintora

@@ -71,7 +71,8 @@ QString plannedLabelText(qint64 plannedUtcMs, qint64 nowUtcMs)
 qint64 msOfDateValue(DateValue t)
 {
     const DateParts p = dateParts(t);
-    const qint64 days = QDate(p.year, p.month, p.day).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+    const qint64 days = QDate(p.year, p.month, p.day).toJulianDay()
+                        - QDate(1970, 1, 1).toJulianDay();
     return days * DayMs + (p.hour * 3600 + p.minute * 60 + p.second) * qint64(1000);
 }
 

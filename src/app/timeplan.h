@@ -46,8 +46,8 @@ QString plannedLabelText(qint64 plannedUtcMs, qint64 nowUtcMs);
 
 // One clock of the text Copy puts on the clipboard.
 struct ClockLine {
-    QString name;       // "Local Time", or the place
-    DateValue time = 0; // what the cell shows, its DST box applied
+    QString name;          // "Local Time", or the place
+    DateValue time = 0;    // what the cell shows, its DST box applied
     int offsetMinutes = 0; // that time minus UTC
 };
 

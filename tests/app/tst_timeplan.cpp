@@ -27,7 +27,9 @@ ZoneRules posixZone(const char *rule)
 
 LocalOffsetAt offsetsOf(const ZoneRules &z)
 {
-    return [z](qint64 utcMs) { return qint64(zonePeriodAt(z, utcMs / 1000).total); };
+    return [z](qint64 utcMs) {
+        return qint64(zonePeriodAt(z, utcMs / 1000).total);
+    };
 }
 
 // The local time an instant reads as in a zone, "2027-03-28 03:15:00".
@@ -95,8 +97,7 @@ void TestTimePlan::steps_data()
         << berlin << utc(2027, 10, 31, 1, 15) << -1 << PlanUnit::Hour << "2027-10-31 02:15:00";
     // Quarters of local time where the offset is no whole hour.
     QTest::addRow("UTC+5:45, to 16:00 local")
-        << "NPT-5:45" << utc(2027, 1, 10, 10, 7) << 1 << PlanUnit::Quarter
-        << "2027-01-10 16:00:00";
+        << "NPT-5:45" << utc(2027, 1, 10, 10, 7) << 1 << PlanUnit::Quarter << "2027-01-10 16:00:00";
     QTest::addRow("UTC+5:45, shift to 16:00 local")
         << "NPT-5:45" << utc(2027, 1, 10, 10, 7) << 1 << PlanUnit::Hour << "2027-01-10 16:00:00";
     QTest::addRow("UTC-3:30, back to 14:00 local")
@@ -181,15 +182,17 @@ void TestTimePlan::copyText()
     const qint64 at = utc(2027, 3, 28, 1, 15);
     const auto cell = [at](const char *name, int offsetMinutes) {
         const DateValue t = *dateAddMinutes(*dateSerial({2027, 3, 28, 1, 15, 0}), offsetMinutes);
-        [&] { QCOMPARE(offsetMinutesOf(t, at), offsetMinutes); }();
+        [&] {
+            QCOMPARE(offsetMinutesOf(t, at), offsetMinutes);
+        }();
         return ClockLine {QString::fromUtf8(name), t, offsetMinutes};
     };
     // The locale's own names (LC_ALL is en_GB here, but a German desktop too) never reach
     // the text.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString text = clocksText({{cell("Local Time", 120), cell("London", 60),
-                                     cell("New York", -240), cell("Kathmandu", 345),
-                                     cell("100% %1 Ort", -150)}});
+    const QString text = clocksText(
+        {{cell("Local Time", 120), cell("London", 60), cell("New York", -240),
+          cell("Kathmandu", 345), cell("100% %1 Ort", -150)}});
     QLocale::setDefault(QLocale::system());
     QCOMPARE(text, QStringLiteral("Local Time: Sun 28 Mar 2027 03:15 (UTC+2:00)\n"
                                   "London: Sun 28 Mar 2027 02:15 (UTC+1:00)\n"
