@@ -99,7 +99,7 @@ extern "C" __attribute__((noinline)) void benchPopup(QComboBox *picker)
 // One load of the full file, for callgrind (--toggle-collect=benchLoad).
 extern "C" __attribute__((noinline)) void benchLoad(Form1 &w)
 {
-    w.ReadDataFile();
+    ui(w).ReadDataFile();
 }
 
 int main(int argc, char *argv[])
@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
         w.show();
         QCoreApplication::processEvents();
         benchLoad(w);
-        std::printf("load of %d records\n", int(w.Locations.LocCount) + 1);
+        std::printf("load of %d records\n", int(ui(w).model.Locations.LocCount) + 1);
         return 0;
     }
     // bench_catalogue popup: the first opening of a picker's list on a shown window.
@@ -167,8 +167,8 @@ int main(int argc, char *argv[])
     Form1 w(clocks, folder.path());
     w.show();
     QCoreApplication::processEvents();
-    const double load = medianMs([&] { w.ReadDataFile(); });
-    const double update = medianMs([&] { w.Command3_Click(); });
+    const double load = medianMs([&] { ui(w).ReadDataFile(); });
+    const double update = medianMs([&] { ui(w).Command3_Click(); });
     const double popup = medianMs([&] {
         ui(w).Combo1[0]->showPopup();
         QCoreApplication::processEvents();
@@ -176,7 +176,7 @@ int main(int argc, char *argv[])
     });
 
     std::printf("location catalogue, %d records, %lld bytes, median of %d runs\n",
-                int(w.Locations.LocCount) + 1, qint64(bytes.size()), Runs);
+                int(ui(w).model.Locations.LocCount) + 1, qint64(bytes.size()), Runs);
     std::printf("  plain parse (split lines and commas)   %8.1f ms\n", plain);
     std::printf("  parseDataFile (read, decode, fields)   %8.1f ms  (%.1fx plain)\n", parse,
                 parse / plain);
@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
             box->accept();
     });
     answer.start(0);
-    const double blankLoad = medianMs([&] { w.ReadDataFile(); });
+    const double blankLoad = medianMs([&] { ui(w).ReadDataFile(); });
     answer.stop();
     const double blankPlain = medianMs([&] {
         const QList<QByteArray> lines = blanks.split('\n');
@@ -227,7 +227,7 @@ int main(int argc, char *argv[])
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
                 return 1;
             f.close();
-            ms[k] = medianMs([&] { w.ReadDataFile(); });
+            ms[k] = medianMs([&] { ui(w).ReadDataFile(); });
         }
         std::printf("  %-14s 1 MB %7.1f ms, 8 MB %7.1f ms, per byte %.2f\n", name, ms[0], ms[1],
                     ms[1] / 8 / ms[0]);

@@ -41,14 +41,14 @@ long tickNumber = 0;
 
 extern "C" __attribute__((noinline)) void benchTick(vintora::Form1 &w)
 {
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCoreApplication::processEvents();
 }
 
 // The same, outside the count.
 __attribute__((noinline)) void warmUpTick(vintora::Form1 &w)
 {
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCoreApplication::processEvents();
 }
 
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     vintora::ClockTable clocks;
     vintora::Form1 w(clocks, QCoreApplication::applicationDirPath());
     ui(w).Timer.stop(); // only the ticks asked for here
-    w.SystemClock = [newMinute] {
+    ui(w).model.SystemClock = [newMinute] {
         return tickTime(tickNumber, newMinute);
     };
     w.show();

@@ -74,12 +74,8 @@ void setBackground(QWidget *w, QPalette::ColorRole role, QRgb colour)
 } // namespace
 
 Form1::Form1(ClockTable &table, const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), model_(table), SystemClock(model_.SystemClock), clocks(model_.clocks),
-      ClockTime(model_.ClockTime), Busy(model_.Busy), DataPath(model_.DataPath),
-      SingleView(model_.SingleView), ZoneInfo(model_.ZoneInfo), Locations(model_.Locations),
-      ZonesPath(model_.ZonesPath), ZoneTies(model_.ZoneTies),
-      AutoDstLocations(model_.AutoDstLocations), EditorSetting(model_.EditorSetting),
-      HelpPath(model_.HelpPath), programFolder_(programFolder), outerSize_(new FixedOuterSize(this))
+    : QMainWindow(parent), model_(table), programFolder_(programFolder),
+      outerSize_(new FixedOuterSize(this))
 {
     model_.setDisplay(this);
     installFontSubstitutes();
@@ -269,22 +265,22 @@ void Form1::Form_Load()
     holdEndSignals();
     const SettingValues stored = readStartSettings(settings_);
 
-    clocks.AutoDst = stored.flag(keys::AutoDst);
+    model_.clocks.AutoDst = stored.flag(keys::AutoDst);
     mnuViewOnTop->setChecked(stored.flag(keys::OnTop));
-    SingleView = stored.flag(keys::Large);
+    model_.SingleView = stored.flag(keys::Large);
     int top = stored.wholeNumber(keys::Top);
     int left = stored.wholeNumber(keys::Left);
     readTop_ = top;
     readLeft_ = left;
 
-    const BusyGuard busy(Busy);
+    const BusyGuard busy(model_.Busy);
     if (!settings_.problem().isEmpty())
         showWarning(this, settings_.problem());
 
-    applyView(SingleView);
+    applyView(model_.SingleView);
 
-    const int width = SingleView ? SingleWidth : FullWidth;
-    const int height = SingleView ? SingleHeight : FullHeight;
+    const int width = model_.SingleView ? SingleWidth : FullWidth;
+    const int height = model_.SingleView ? SingleHeight : FullHeight;
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(pixelsToTwips(screen->geometry()));
@@ -298,30 +294,30 @@ void Form1::Form_Load()
 
     applyOnTop(mnuViewOnTop->isChecked());
 
-    DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
-    HelpPath = programFolder_ + QStringLiteral("/zelq.HLP");
-    ZonesPath = programFolder_ + QStringLiteral("/ZELQ.zones");
-    EditorSetting = stored.text(keys::Editor);
-    AutoDstLocations = stored.flag(keys::AutoDstLocations);
-    mnuViewDSTLocations->setChecked(AutoDstLocations);
+    model_.DataPath = programFolder_ + QStringLiteral("/ZELQ.dat");
+    model_.HelpPath = programFolder_ + QStringLiteral("/zelq.HLP");
+    model_.ZonesPath = programFolder_ + QStringLiteral("/ZELQ.zones");
+    model_.EditorSetting = stored.text(keys::Editor);
+    model_.AutoDstLocations = stored.flag(keys::AutoDstLocations);
+    mnuViewDSTLocations->setChecked(model_.AutoDstLocations);
 
-    if (clocks.AutoDst) {
+    if (model_.clocks.AutoDst) {
         mnuViewDST->setChecked(true);
-        ReadSystemZone();
+        model_.ReadSystemZone();
     } else {
-        clocks.DstOn[0] = stored.flag(keys::Dst0);
-        DST[0]->setValue(clocks.DstOn[0] ? DstChecked : DstClear);
-        clocks.DstBias[0] = stored.wholeNumber(keys::Dst0Bias);
+        model_.clocks.DstOn[0] = stored.flag(keys::Dst0);
+        DST[0]->setValue(model_.clocks.DstOn[0] ? DstChecked : DstClear);
+        model_.clocks.DstBias[0] = stored.wholeNumber(keys::Dst0Bias);
         // The offset keeps the text as stored.
-        clocks.UtcOffset[0] = Variant(stored.text(keys::UtcOffset));
+        model_.clocks.UtcOffset[0] = Variant(stored.text(keys::UtcOffset));
     }
 
     // A cell 0 that gives no 32-bit LocalToUtc (an offset and a bias that are each
     // sound but too large together) counts as UTC, so the locations still show; the
     // zone dialog then puts it right.
-    clocks.LocalToUtc = computeLocalToUtc(clocks).value_or(0);
+    model_.clocks.LocalToUtc = computeLocalToUtc(model_.clocks).value_or(0);
     for (int i = 1; i < CellCount; ++i)
-        clocks.DstOn[i] = false;
+        model_.clocks.DstOn[i] = false;
 
     std::array<std::optional<QString>, CellCount - 1> places;
     for (int n = 1; n < CellCount; ++n)
@@ -347,15 +343,15 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
 {
     // Written in the table's order (startsettings.h), each as its kind's text.
     SettingValues v;
-    v.set(keys::AutoDst, clocks.AutoDst);
-    v.set(keys::Dst0, clocks.DstOn[0]);
-    v.set(keys::Dst0Bias, clocks.DstBias[0]);
-    v.set(keys::UtcOffset, clocks.UtcOffset[0].toText());
+    v.set(keys::AutoDst, model_.clocks.AutoDst);
+    v.set(keys::Dst0, model_.clocks.DstOn[0]);
+    v.set(keys::Dst0Bias, model_.clocks.DstBias[0]);
+    v.set(keys::UtcOffset, model_.clocks.UtcOffset[0].toText());
     for (int n = 1; n < CellCount; ++n) {
         v.set(keys::location(n), model_.placeToKeep(n - 1));
         v.set(keys::dst(n), std::int32_t(model_.dstValue(n)));
     }
-    v.set(keys::Large, SingleView);
+    v.set(keys::Large, model_.SingleView);
     v.set(keys::OnTop, mnuViewOnTop->isChecked());
     // The outer top-left corner, frame included, as start-up puts it back. Until the
     // window is on the screen (a signal ended the start, or came before the window
@@ -364,7 +360,7 @@ QList<std::pair<QString, QString>> Form1::settingValues() const
     const QPoint corner = outerSize_->outerCornerTwips();
     v.set(keys::Top, onScreen_ ? std::int32_t(storedEdge(corner.y())) : readTop_);
     v.set(keys::Left, onScreen_ ? std::int32_t(storedEdge(corner.x())) : readLeft_);
-    v.set(keys::AutoDstLocations, AutoDstLocations);
+    v.set(keys::AutoDstLocations, model_.AutoDstLocations);
     QList<std::pair<QString, QString>> texts = startSettingTexts(v);
     // A platform that does not say where the window is (Wayland) would store a made-up
     // place: the file keeps the one it held.
@@ -475,10 +471,10 @@ void Form1::wireView()
 
 void Form1::mnuViewSingle_Click()
 {
-    if (Busy)
+    if (model_.Busy)
         return;
-    applyView(!SingleView);
-    SingleView = !SingleView;
+    applyView(!model_.SingleView);
+    model_.SingleView = !model_.SingleView;
 }
 
 void Form1::applyView(bool single)
@@ -516,7 +512,7 @@ void Form1::mnuHelpHelp_Click()
     if (!help_)
         help_ = new HelpWindow(this);
     QString error;
-    if (!help_->load(HelpPath, &error)) {
+    if (!help_->load(model_.HelpPath, &error)) {
         showWarning(this, error);
         return;
     }
@@ -540,15 +536,15 @@ void Form1::DST_Click(int index)
 
 void Form1::Timer_Timer()
 {
-    if (Busy)
+    if (model_.Busy)
         return;
-    model_.tick(SystemClock());
+    model_.tick(model_.SystemClock());
     if (planned_) {
         showPlanned();
         return;
     }
     for (int i = 0; i < CellCount; ++i) {
-        PaintClock(*HomeTime[i], ClockTime[i]);
+        PaintClock(*HomeTime[i], model_.ClockTime[i]);
         HomeTime[i]->setAccessibleDescription(model_.faceText(i));
         // The text shows the minute: it is written again only when that moves.
         const std::optional<QString> text = model_.minuteText(i);

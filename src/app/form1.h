@@ -1,31 +1,24 @@
 // Form1, the main window: five clock cells (cell 0, local time, in the centre; cells
 // 1 to 4, the chosen locations, in the corners), three buttons and three menus. The
-// window wires events to the subsystems: the tick and the face (clock/), the location
-// catalogue (locations/, handled in form1_catalogue.cpp), the local zone (zone/, handled
-// in form1_zone.cpp). It holds the members those share:
-// ClockTime, Busy, DataPath, SingleView and ZoneInfo; the clock table itself is given
-// to it, since the local zone dialog shares it too.
+// state and its rules are the model's (model/clockmodel.h): the window binds its
+// controls to it, hands it what the user did and shows what it changed. Its own are the
+// widgets, the menus, the timer's phase, the settings in and out, the window's place and
+// the dialogs. Its handlers keep the form's names: the catalogue's are in
+// form1_catalogue.cpp, the local zone's in form1_zone.cpp. The clock table is given to
+// it, since the local zone dialog shares it too.
 #pragma once
 
 #include "app/timeplan.h"
 #include "clock/clocktable.h"
 #include "core/datetime.h"
-#include "desktop/outersize.h"
 #include "core/settings.h"
-#include "locations/locationtable.h"
-#include "locations/placezone.h"
+#include "desktop/outersize.h"
 #include "model/clockmodel.h"
-#include "zone/timezoneinformation.h"
 
-#include <QHash>
-#include <QSet>
 #include <QMainWindow>
-#include <QTimeZone>
 #include <QTimer>
 
 #include <array>
-#include <functional>
-#include <optional>
 #include <utility>
 
 class QAction;
@@ -56,6 +49,30 @@ public:
     // difference, so that the client area never gets smaller than under this one.
     static constexpr int FrameSideTwips = 45, FrameTopTwips = 330;
 
+    // The end of the program from outside it, a signal or the session's end: the close
+    // box's way out, with every window open now (the zone dialog, a message box) ended
+    // with it, and without a box that would wait for an answer nobody is there to give.
+    void endSession();
+    // The settings written now, for a session manager about to end the session; they are
+    // written again when the program then ends.
+    void commitSettings();
+
+signals:
+    // Emitted once, by the unload path, before the window closes.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    friend struct Form1Access; // the tests' one way in (tests/support/form1access.h)
+
+    // The state and the rules the window shows.
+    ClockModel model_;
+
     // Sets the window's outer size, frame included as the window manager draws it.
     void setOuterSizeTwips(int width, int height);
     QSize outerSizePixels() const { return outerSize_->outerSize(); }
@@ -65,16 +82,8 @@ public:
     void Command1_Click();
     void DST_Click(int index);
 
-    // The end of the program from outside it, a signal or the session's end: the close
-    // box's way out, with every window open now (the zone dialog, a message box) ended
-    // with it, and without a box that would wait for an answer nobody is there to give.
-    void endSession();
-    // The settings written now, for a session manager about to end the session; they are
-    // written again when the program then ends.
-    void commitSettings();
-
-    // The tick (clock/): the timer's event, also called directly by the DST boxes' click
-    // and the pickers' change.
+    // The tick: the timer's event, also called directly by the DST boxes' click and the
+    // pickers' change. The model works the cells out; the window draws them.
     void Timer_Timer();
 
     // The location catalogue (app/form1_catalogue.cpp).
@@ -89,8 +98,6 @@ public:
     // View > Auto DST for Locations: the places tied to a zone follow it, or go back to
     // the data file's values and their boxes.
     void mnuViewDSTLocations_Click();
-    // The zone key location cell (1 to 4) follows now; empty when it follows none.
-    QByteArray followedZone(int cell) const { return model_.followedZone(cell); }
 
     // The view and help commands: the single or full size, the always-on-top group, and
     // the help file in the help window.
@@ -105,64 +112,19 @@ public:
     // Every setting as the shutdown writes it: key and text, in the table's order
     // (startsettings.h).
     QList<std::pair<QString, QString>> settingValues() const;
-    // The store as start-up read it; shutdown writes it back.
-    const SettingsStore &settings() const { return settings_; }
 
-    // The local zone (app/form1_zone.cpp): the operating system's zone into cell 0, the
-    // Auto DST command, and the local zone dialog with LocalToUtc recomputed after it.
-    void ReadSystemZone();
+    // The local zone (app/form1_zone.cpp): the Auto DST command, and the local zone
+    // dialog with LocalToUtc recomputed after it.
     void mnuViewDST_Click();
     void mnuFileDST_Click();
-
-    // In automatic mode, cell 0 read again from the system and LocalToUtc recomputed with
-    // it, with no tick in between: the tick's way of following a DST change or a new
-    // system zone, and the Auto DST command's when it switches the mode on.
-    void followSystemZone();
 
     // A planned moment (app/form1_plan.cpp): the five clocks moved together by steps of
     // a quarter hour or an hour, shown at that instant until the way back to now; the
     // clocks as text on the clipboard, planned or live.
     void stepPlanned(int steps, PlanUnit unit);
     void backToNow();
-    bool planning() const { return planned_.has_value(); }
     QString clocksAsText() const;
     void mnuFileCopy_Click();
-
-    // The state and the rules the window shows.
-    ClockModel &model() { return model_; }
-    const ClockModel &model() const { return model_; }
-
-private:
-    ClockModel model_;
-
-public:
-    // The model's members by the names the window's code has always used.
-    std::function<LocalNow()> &SystemClock;
-    ClockTable &clocks;
-    std::array<DateValue, CellCount> &ClockTime;
-    bool &Busy;
-    QString &DataPath;
-    bool &SingleView;
-    TimeZoneInformation &ZoneInfo;
-    LocationTable &Locations;
-    QString &ZonesPath;
-    QHash<QString, QByteArray> &ZoneTies;
-    bool &AutoDstLocations;
-    QString &EditorSetting;
-    QString &HelpPath;
-
-signals:
-    // Emitted once, by the unload path, before the window closes.
-    void unloaded();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
-
-private:
-    friend struct Form1Access; // the tests' one way in (tests/support/form1access.h)
 
     // Controls, by the names of the form's design; index = cell number, but Combo1(i - 1)
     // is the picker of cell i. Other code reaches none of them; the tests reach them

@@ -95,9 +95,9 @@ void Form1::Command2_Click()
 {
     // Said before the editor opens, not when an hour's edits fail to save.
     // The tie file lies in the same folder: one warning says it for both.
-    QString text = dataFileNotWritableWarning(DataPath);
+    QString text = dataFileNotWritableWarning(model_.DataPath);
     if (text.isEmpty())
-        text = dataFileNotWritableWarning(ZonesPath);
+        text = dataFileNotWritableWarning(model_.ZonesPath);
     if (!text.isEmpty())
         showWarning(this, text);
     // One launch per click, gone once its editor is known to run or to have failed; a
@@ -107,7 +107,7 @@ void Form1::Command2_Click()
     connect(launch, &EditorLaunch::finished, launch, &QObject::deleteLater);
     connect(launch, &EditorLaunch::warning, this,
             [this](const QString &said) { showWarning(this, said); });
-    launch->start(EditorSetting, {DataPath, ZonesPath});
+    launch->start(model_.EditorSetting, {model_.DataPath, model_.ZonesPath});
 }
 
 void Form1::Command3_Click()
@@ -117,7 +117,7 @@ void Form1::Command3_Click()
         kept[k] = model_.placeToKeep(k);
     QString warning;
     if (loadDataFile(true, warning)) {
-        const BusyGuard busy(Busy);
+        const BusyGuard busy(model_.Busy);
         for (int k = 0; k < int(Combo1.size()); ++k)
             setPickerText(k, kept[k]);
     }
@@ -219,7 +219,7 @@ void Form1::matchDeferredNames()
 void Form1::mnuViewDSTLocations_Click()
 {
     model_.mnuViewDSTLocations_Click();
-    mnuViewDSTLocations->setChecked(AutoDstLocations);
+    mnuViewDSTLocations->setChecked(model_.AutoDstLocations);
     Timer_Timer();
 }
 

@@ -94,7 +94,7 @@ void Form1::createPlanCommands()
 
 void Form1::stepPlanned(int steps, PlanUnit unit)
 {
-    if (Busy || steps == 0)
+    if (model_.Busy || steps == 0)
         return;
     const auto localOffset = [this](qint64 utcMs) {
         const qint64 at = wholeSecond(utcMs);
@@ -128,7 +128,7 @@ void Form1::backToNow()
     // now.
     for (int i = 0; i < CellCount; ++i) {
         CellAt live;
-        live.time = ClockTime[i];
+        live.time = model_.ClockTime[i];
         const QString text = model_.digitalTextOf(live);
         if (HomeDigitalTime[i]->text() != text)
             HomeDigitalTime[i]->setText(text);

@@ -1,5 +1,5 @@
-// Form1's procedures of the local zone: the operating system's zone into cell 0, the
-// "Auto &DayLight Saving" command and the command that opens the local zone dialog.
+// Form1's procedures of the local zone: the "Auto &DayLight Saving" command and the command
+// that opens the local zone dialog; the model reads the operating system's zone.
 #include "app/dstbox.h"
 #include "app/form1.h"
 #include "desktop/messages.h"
@@ -22,11 +22,6 @@ void Form1::wireZone()
     mnuFileDST->setEnabled(true);
 }
 
-void Form1::ReadSystemZone()
-{
-    model_.ReadSystemZone();
-}
-
 void Form1::mnuViewDST_Click()
 {
     if (!askYesNo(this, QStringLiteral("Are you sure you wish to change the Automatic DST mode?")))
@@ -35,30 +30,25 @@ void Form1::mnuViewDST_Click()
     // Switched on, the locations follow the system's zone at once; switched off, every
     // value stays until the local zone dialog changes it.
     if (mnuViewDST->isChecked()) {
-        clocks.AutoDst = true;
-        followSystemZone();
+        model_.clocks.AutoDst = true;
+        model_.followSystemZone();
         Timer_Timer();
     } else {
-        clocks.AutoDst = false;
+        model_.clocks.AutoDst = false;
     }
-}
-
-void Form1::followSystemZone()
-{
-    model_.followSystemZone();
 }
 
 void Form1::mnuFileDST_Click()
 {
     {
-        DSTDetails dialog(clocks, this);
+        DSTDetails dialog(model_.clocks, this);
         dialog.exec();
     }
     // "Accept" refuses a zone that gives no 32-bit LocalToUtc; one that still does not
     // (a stored offset that is no number) leaves the former value in place.
-    if (const auto l = computeLocalToUtc(clocks))
-        clocks.LocalToUtc = *l;
-    DST[0]->setValue(clocks.DstOn[0] ? DstChecked : DstClear);
+    if (const auto l = computeLocalToUtc(model_.clocks))
+        model_.clocks.LocalToUtc = *l;
+    DST[0]->setValue(model_.clocks.DstOn[0] ? DstChecked : DstClear);
 }
 
 } // namespace vintora

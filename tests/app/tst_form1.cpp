@@ -177,7 +177,7 @@ void TestForm1::layout()
     // Without a window manager the client area takes the whole outer size.
     QCOMPARE(w.size(), QSize(367, 360));
     QCOMPARE(w.minimumSize(), w.maximumSize());
-    QCOMPARE(w.DataPath, dir_.path() + "/ZELQ.dat");
+    QCOMPARE(ui(w).model.DataPath, dir_.path() + "/ZELQ.dat");
 
     QCOMPARE(ui(w).HomeTime[0]->geometry(), QRect(144, 88, 73, 73));
     QCOMPARE(ui(w).HomeTime[0]->widthTwips(), 1095);
@@ -244,16 +244,39 @@ void TestForm1::menus()
         QCOMPARE(i.action->text(), QString(i.caption));
         QCOMPARE(i.action->shortcut(), i.key);
     }
+    // The planning commands and Copy Clocks, in groups of their own after the others.
+    const auto named = [&w](const char *name) {
+        return w.findChild<QAction *>(QString::fromLatin1(name));
+    };
+    const Item planning[] = {
+        {named("mnuFileCopy"), "&Copy Clocks", QKeySequence("Ctrl+Shift+C")},
+        {named("mnuViewLater"), "A Quarter Hour La&ter", QKeySequence("Alt+Right")},
+        {named("mnuViewEarlier"), "A Quarter Hour &Earlier", QKeySequence("Alt+Left")},
+        {named("mnuViewHourLater"), "An &Hour Later", QKeySequence("Alt+Shift+Right")},
+        {named("mnuViewHourEarlier"), "An Hour Earlie&r", QKeySequence("Alt+Shift+Left")},
+        {named("mnuViewNow"), "Back to &Now", QKeySequence("Esc")},
+    };
+    for (const Item &i : planning) {
+        QVERIFY(i.action);
+        QCOMPARE(i.action->text(), QString(i.caption));
+        QCOMPARE(i.action->shortcut(), i.key);
+    }
     const QList<QAction *> file = ui(w).mnuEdit->actions();
-    QCOMPARE(file.size(), 6);
+    QCOMPARE(file.size(), 8);
     QVERIFY(file[2]->isSeparator());
     QVERIFY(file[4]->isSeparator());
-    QCOMPARE(file[5], ui(w).mnuFileExit);
+    QCOMPARE(file[5], planning[0].action);
+    QVERIFY(file[6]->isSeparator());
+    QCOMPARE(file[7], ui(w).mnuFileExit);
     QVERIFY(ui(w).mnuViewOnTop->isCheckable());
     QVERIFY(ui(w).mnuViewDST->isCheckable());
     QVERIFY(ui(w).mnuViewDSTLocations->isCheckable());
-    QCOMPARE(ui(w).mnuview->actions().size(), 6);
-    QCOMPARE(ui(w).mnuview->actions()[5], ui(w).mnuViewDSTLocations);
+    const QList<QAction *> view = ui(w).mnuview->actions();
+    QCOMPARE(view.size(), 12);
+    QCOMPARE(view[5], ui(w).mnuViewDSTLocations);
+    QVERIFY(view[6]->isSeparator());
+    for (int k = 1; k < 6; ++k)
+        QCOMPARE(view[6 + k], planning[k].action);
     QVERIFY(ui(w).mnuViewDSTLocations->isChecked()); // a first run follows the zones
     QCOMPARE(ui(w).mnuHelp->actions().size(), 3);
 }
@@ -265,12 +288,12 @@ void TestForm1::firstTickWritesEveryCell()
     Form1 w(clocks, dir.path());
     // Every picker is on Greenwich, 0 minutes from UTC.
     VERIFY_SHOWS(
-        w, w.Timer_Timer(),
+        w, ui(w).Timer_Timer(),
         {{0, localWall}, {1, utcPlus(0)}, {2, utcPlus(0)}, {3, utcPlus(0)}, {4, utcPlus(0)}});
 
     // The timer ticks by itself, about once a second.
-    const DateValue first = w.ClockTime[0];
-    QTRY_VERIFY_WITH_TIMEOUT(w.ClockTime[0] != first, 2500);
+    const DateValue first = ui(w).model.ClockTime[0];
+    QTRY_VERIFY_WITH_TIMEOUT(ui(w).model.ClockTime[0] != first, 2500);
 }
 
 void TestForm1::localAndLocationCells()
@@ -281,11 +304,11 @@ void TestForm1::localAndLocationCells()
     w.show();
     ui(w).Combo1[1]->setEditText(QStringLiteral("Kolkata"));
     ui(w).Combo1[3]->setEditText(QStringLiteral("Waitangi"));
-    VERIFY_SHOWS(w, w.Timer_Timer(),
+    VERIFY_SHOWS(w, ui(w).Timer_Timer(),
                  {{0, localWall}, {1, utcPlus(0)}, {2, utcPlus(330)}, {4, utcPlus(765)}});
 
     QTest::mouseClick(ui(w).DST[2], Qt::LeftButton);
-    VERIFY_SHOWS(w, w.Timer_Timer(), {{0, localWall}, {2, utcPlus(390)}, {4, utcPlus(765)}});
+    VERIFY_SHOWS(w, ui(w).Timer_Timer(), {{0, localWall}, {2, utcPlus(390)}, {4, utcPlus(765)}});
 
     // The local box cleared shows the local standard time and moves no location.
     VERIFY_SHOWS(w, ui(w).DST[0]->setValue(DstClear),
@@ -322,7 +345,7 @@ void TestForm1::fractionalMinutesRoundHalfToEven()
         const qint64 zone = zoneMinutes(utc);
         return wall(utc, zone + qint64(halfEven(minutes - zone)));
     };
-    VERIFY_SHOWS(w, w.Timer_Timer(), {{1, location}});
+    VERIFY_SHOWS(w, ui(w).Timer_Timer(), {{1, location}});
     VERIFY_SHOWS(w, ui(w).DST[1]->setValue(DstChecked),
                  {{1, [&](const QDateTime &utc) {
                        return location(utc).addSecs(dstBias * 60);
@@ -337,7 +360,7 @@ void TestForm1::dstClickShowsAtOnce()
     w.show();
     clocks.UtcOffset[2] = Variant(330);
     clocks.DstBias[2] = 60;
-    VERIFY_SHOWS(w, w.Timer_Timer(), {{2, utcPlus(330)}});
+    VERIFY_SHOWS(w, ui(w).Timer_Timer(), {{2, utcPlus(330)}});
 
     VERIFY_SHOWS(w, QTest::mouseClick(ui(w).DST[2], Qt::LeftButton),
                  {{1, utcPlus(0)}, {2, utcPlus(390)}});
@@ -372,26 +395,26 @@ void TestForm1::busyTickChangesNothing()
     ClockTable clocks;
     Form1 w(clocks, dir.path());
     DateValue ahead = 0;
-    w.SystemClock = [&ahead] {
+    ui(w).model.SystemClock = [&ahead] {
         return nowLocal() + ahead;
     };
-    w.Timer_Timer();
-    const auto times = w.ClockTime;
+    ui(w).Timer_Timer();
+    const auto times = ui(w).model.ClockTime;
     const QString text = ui(w).HomeDigitalTime[3]->text();
     const QString spoken = ui(w).HomeTime[3]->accessibleDescription();
     const QImage face = ui(w).HomeTime[3]->image();
     clocks.UtcOffset[3] = Variant(600);
-    w.Busy = true;
+    ui(w).model.Busy = true;
     ahead = 1.0 / 86400; // a second on, so that a tick would show
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     ui(w).DST[3]->setValue(DstChecked);
-    QCOMPARE(w.ClockTime, times);
+    QCOMPARE(ui(w).model.ClockTime, times);
     QCOMPARE(ui(w).HomeDigitalTime[3]->text(), text);
     QCOMPARE(ui(w).HomeTime[3]->accessibleDescription(), spoken);
     QCOMPARE(ui(w).HomeTime[3]->image(), face);
-    w.Busy = false;
+    ui(w).model.Busy = false;
     ahead = 0;
-    VERIFY_SHOWS(w, w.Timer_Timer(), {{3, utcPlus(600)}}); // the box adds a bias of 0
+    VERIFY_SHOWS(w, ui(w).Timer_Timer(), {{3, utcPlus(600)}}); // the box adds a bias of 0
 }
 
 void TestForm1::newMinuteRepaintsTextsInside()
@@ -402,12 +425,12 @@ void TestForm1::newMinuteRepaintsTextsInside()
     Form1 w(clocks, dir_.path());
     ui(w).Timer.stop();
     DateParts at {2026, 12, 19, 10, 59, 58};
-    w.SystemClock = [&at] {
+    ui(w).model.SystemClock = [&at] {
         return *dateSerial(at);
     };
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QTRY_VERIFY(static_cast<DigitalText *>(ui(w).HomeDigitalTime[4])->wholePaints() > 0);
     QCoreApplication::processEvents();
     std::array<int, CellCount> whole {}, interior {};
@@ -417,10 +440,10 @@ void TestForm1::newMinuteRepaintsTextsInside()
         interior[i] = text->interiorPaints();
     }
     at.second = 59; // the same minute: no text is written
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCoreApplication::processEvents();
     at = {2026, 12, 19, 11, 0, 0};
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     for (int i = 0; i < CellCount; ++i) {
         const auto *text = static_cast<DigitalText *>(ui(w).HomeDigitalTime[i]);
         // The one with the focus repaints whole.

@@ -77,7 +77,7 @@ void TestHelp::help()
     QVERIFY(QFile::copy(VINTORA_HELP_FILE, dir_.filePath("zelq.HLP")));
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.HelpPath, dir_.path() + "/zelq.HLP");
+    QCOMPARE(ui(w).model.HelpPath, dir_.path() + "/zelq.HLP");
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ui(w).mnuViewSingle->trigger(); // also in the single size

@@ -174,7 +174,7 @@ void TestHelpFaults::helpFileFaults()
         QVERIFY(!ui(*w).helpWindow() || !ui(*w).helpWindow()->isVisible());
     }
     // The clocks go on, and the program ends as usual.
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     QCOMPARE(ui(*w).HomeDigitalTime[0]->text(), QString("01/07/2026 14:05"));
     exitWindow(*w);
 }

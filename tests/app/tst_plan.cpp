@@ -161,7 +161,7 @@ bool TestPlan::open(const QByteArray &conf)
         return false;
     w_ = std::make_unique<Form1>(clocks_, dir_->path());
     ui(*w_).Timer.stop(); // each tick is the test's
-    w_->SystemClock = [this] {
+    ui(*w_).model.SystemClock = [this] {
         return LocalNow(local_, ZoneReading {3600, false});
     };
     w_->show();
@@ -170,7 +170,7 @@ bool TestPlan::open(const QByteArray &conf)
         return false;
     // The places found by their names once the window is on the screen, then a tick.
     QCoreApplication::processEvents();
-    w_->Timer_Timer();
+    ui(*w_).Timer_Timer();
     return true;
 }
 
@@ -395,8 +395,8 @@ void TestPlan::acrossTheSpringChange()
     const Form1Access c = ui(*w_);
     QCOMPARE(c.DST[0]->value(), DstClear);
     QCOMPARE(c.DST[1]->value(), DstClear);
-    QCOMPARE(w_->followedZone(1), QByteArray("Europe/London"));
-    QCOMPARE(w_->followedZone(4), QByteArray("Asia/Kathmandu"));
+    QCOMPARE(ui(*w_).model.followedZone(1), QByteArray("Europe/London"));
+    QCOMPARE(ui(*w_).model.followedZone(4), QByteArray("Asia/Kathmandu"));
 
     // 21:07 to 21:15, then five hours of real time: 01:15 UTC, 03:15 in Berlin and 02:15
     // in London, both on summer time then; New York has been on it for two weeks.
@@ -458,7 +458,7 @@ void TestPlan::heldWhileTimeRuns()
     // from the new minute.
     for (int seconds : {1, 37, 61}) {
         local_ = dateValue(berlinWall(LiveUtc.addSecs(seconds)));
-        w_->Timer_Timer();
+        ui(*w_).Timer_Timer();
         QCOMPARE(showsAt(planned, true), QString());
         for (int i = 0; i < CellCount; ++i)
             QVERIFY(c.HomeTime[i]->image() == faces[i]);

@@ -105,7 +105,7 @@ void TestStartSettings::firstRun()
 {
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.settings().state(), SettingsStore::State::Absent);
+    QCOMPARE(ui(w).settings().state(), SettingsStore::State::Absent);
     QVERIFY(clocks.AutoDst);
     QVERIFY(ui(w).mnuViewDST->isChecked());
     // The zone of TZ: UTC-3:30, an hour of DST, on in July.
@@ -115,19 +115,19 @@ void TestStartSettings::firstRun()
     QCOMPARE(clocks.LocalToUtc, 150);
     QVERIFY(!ui(w).mnuViewOnTop->isChecked());
     QVERIFY(!(w.windowFlags() & Qt::WindowStaysOnTopHint));
-    QVERIFY(!w.SingleView);
+    QVERIFY(!ui(w).model.SingleView);
     QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
-    QCOMPARE(w.outerSizePixels(), QSize(367, 360));
+    QCOMPARE(ui(w).outerSizePixels(), QSize(367, 360));
     QCOMPARE(w.pos(), centred(5500, 5400));
     for (int n = 1; n < CellCount; ++n) {
         QCOMPARE(ui(w).Combo1[n - 1]->currentText(), QString("Greenwich"));
         QCOMPARE(ui(w).DST[n]->value(), 0);
         QCOMPARE(clocks.DstBias[n], 60);
     }
-    QVERIFY(w.EditorSetting.isEmpty());
-    QVERIFY(!w.Busy);
+    QVERIFY(ui(w).model.EditorSetting.isEmpty());
+    QVERIFY(!ui(w).model.Busy);
     QVERIFY(ui(w).Timer.isActive());
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCOMPARE(ui(w).HomeDigitalTime[0]->text(), shown(0));
     QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(150)); // Greenwich, UTC
 
@@ -162,9 +162,9 @@ void TestStartSettings::edgeAtZeroCentres()
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
     // Centring uses the size just set: the single one when it is stored.
-    const QPoint c = w.SingleView ? centred(1900, 2880) : centred(5500, 5400);
+    const QPoint c = ui(w).model.SingleView ? centred(1900, 2880) : centred(5500, 5400);
     QCOMPARE(w.pos(), QPoint(pos.x() < 0 ? c.x() : pos.x(), pos.y() < 0 ? c.y() : pos.y()));
-    QCOMPARE(w.outerSizePixels(), w.SingleView ? QSize(127, 192) : QSize(367, 360));
+    QCOMPARE(ui(w).outerSizePixels(), ui(w).model.SingleView ? QSize(127, 192) : QSize(367, 360));
 }
 
 void TestStartSettings::startPlaceOnScreens_data()
@@ -244,12 +244,12 @@ void TestStartSettings::firstRunOnTwoScreens()
     QCOMPARE(QGuiApplication::primaryScreen()->geometry(), primary);
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.settings().state(), SettingsStore::State::Absent);
+    QCOMPARE(ui(w).settings().state(), SettingsStore::State::Absent);
     // Centred on the primary screen, all of it there.
     const QPoint centre(primary.x() + px((primary.width() * 15 - 5500) / 2),
                         primary.y() + px((primary.height() * 15 - 5400) / 2));
     QCOMPARE(w.pos(), centre);
-    QVERIFY(primary.contains(QRect(w.pos(), w.outerSizePixels())));
+    QVERIFY(primary.contains(QRect(w.pos(), ui(w).outerSizePixels())));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE(w.frameGeometry().topLeft(), centre);
@@ -274,7 +274,7 @@ void TestStartSettings::manualZoneKeepsOffsetText()
     QVERIFY(!clocks.DstOn[0]);
     QCOMPARE(ui(w).DST[0]->value(), 0);
     QCOMPARE(clocks.LocalToUtc, -330);
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     // Greenwich 5 h 30 min behind the stored local zone, whatever the system's zone is.
     QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(-330));
     exitWindow(w);
@@ -332,7 +332,7 @@ void TestStartSettings::locationDstBox()
     QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Kathmandu"));
     QCOMPARE(num(clocks.UtcOffset[1]), 345.0);
     // Kathmandu has no DST change: its box moves nothing; Washington's adds its hour.
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCOMPARE(ui(w).HomeDigitalTime[1]->text(), shown(150 + 345 + change * 0));
     QCOMPARE(ui(w).Combo1[1]->currentText(), QString("Washington, D.C."));
     QCOMPARE(ui(w).HomeDigitalTime[2]->text(), shown(150 - 300 + 60));
@@ -341,7 +341,7 @@ void TestStartSettings::locationDstBox()
     writeConf("[Start]\nDST 1=" + stored + "\n");
     ClockTable clocks2;
     Form1 w2(clocks2, dir_.path());
-    w2.Timer_Timer();
+    ui(w2).Timer_Timer();
     QCOMPARE(ui(w2).HomeDigitalTime[1]->text(), shown(150 + change));
 }
 
@@ -354,7 +354,7 @@ void TestStartSettings::restoreRunsWhileBusy()
     QCOMPARE(ui(w).DST[4]->value(), 1);
     for (int i = 0; i < CellCount; ++i)
         QVERIFY2(ui(w).HomeDigitalTime[i]->text().isEmpty(), qPrintable(QString::number(i)));
-    QCOMPARE(w.ClockTime[1], DateValue(0));
+    QCOMPARE(ui(w).model.ClockTime[1], DateValue(0));
 }
 
 void TestStartSettings::onTopStoredIsAboveFromTheStart()

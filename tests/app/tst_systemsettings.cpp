@@ -169,7 +169,8 @@ void TestSystemSettings::firstRunShowsTheShippedPlaces()
         for (int n = 0; n < 4; ++n) {
             names << ui(w).Combo1[n]->currentText();
             // Each a place of the catalogue, not a fallback to its first.
-            QVERIFY2(findLocation(w.Locations, names.last()) <= w.Locations.LocCount,
+            QVERIFY2(findLocation(ui(w).model.Locations, names.last())
+                         <= ui(w).model.Locations.LocCount,
                      qPrintable(names.last()));
         }
         w.close();

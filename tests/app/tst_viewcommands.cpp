@@ -89,29 +89,29 @@ void TestViewCommands::singleFullTwice()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QPoint corner = w.pos();
     ui(w).mnuViewSingle->trigger();
-    QVERIFY(w.SingleView);
+    QVERIFY(ui(w).model.SingleView);
     QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Full"));
-    QCOMPARE(w.outerSizePixels(), QSize(127, 192));
+    QCOMPARE(ui(w).outerSizePixels(), QSize(127, 192));
     QTRY_COMPARE(w.frameGeometry().size(), QSize(127, 192));
     QCOMPARE(w.pos(), corner);
     // Cells out of view are still computed and drawn.
     QVERIFY(!w.rect().intersects(QRect(ui(w).HomeDigitalTime[4]->mapTo(&w, QPoint(0, 0)),
                                        ui(w).HomeDigitalTime[4]->size())));
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCOMPARE(ui(w).HomeDigitalTime[4]->text(), shown(150));
     ui(w).mnuViewSingle->trigger();
-    QVERIFY(!w.SingleView);
+    QVERIFY(!ui(w).model.SingleView);
     QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
     QTRY_COMPARE(w.frameGeometry().size(), QSize(367, 360));
     QCOMPARE(w.pos(), corner);
 
     // Busy blocks it, without a word.
-    w.Busy = true;
+    ui(w).model.Busy = true;
     ui(w).mnuViewSingle->trigger();
-    QVERIFY(!w.SingleView);
-    QCOMPARE(w.outerSizePixels(), QSize(367, 360));
+    QVERIFY(!ui(w).model.SingleView);
+    QCOMPARE(ui(w).outerSizePixels(), QSize(367, 360));
     QCOMPARE(ui(w).mnuViewSingle->text(), QString("&Single"));
-    w.Busy = false;
+    ui(w).model.Busy = false;
 }
 
 void TestViewCommands::onTopTwice()
@@ -129,7 +129,7 @@ void TestViewCommands::onTopTwice()
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowHandle(), native); // the same native window, not one made anew
     QCOMPARE(w.frameGeometry(), before);
-    w.mnuViewOnTop_Click();
+    ui(w).mnuViewOnTop_Click();
     QVERIFY(!ui(w).mnuViewOnTop->isChecked());
     QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
     QCOMPARE(w.frameGeometry(), before);

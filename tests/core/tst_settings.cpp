@@ -321,7 +321,7 @@ void TestSettings::garbageTakesDefaults()
         writeConf(conf);
         ClockTable clocks;
         Form1 w(clocks, dir_.path());
-        QCOMPARE(w.settings().state(), SettingsStore::State::Loaded);
+        QCOMPARE(ui(w).settings().state(), SettingsStore::State::Loaded);
         QCOMPARE(clocks.AutoDst, !manual);
         if (manual) {
             QVERIFY(!clocks.DstOn[0]);
@@ -336,8 +336,8 @@ void TestSettings::garbageTakesDefaults()
             QCOMPARE(clocks.LocalToUtc, 150);
         }
         QVERIFY(!ui(w).mnuViewOnTop->isChecked());
-        QVERIFY(!w.SingleView);
-        QCOMPARE(w.outerSizePixels(), QSize(367, 360));
+        QVERIFY(!ui(w).model.SingleView);
+        QCOMPARE(ui(w).outerSizePixels(), QSize(367, 360));
         QCOMPARE(w.pos(), centred(5500, 5400));
         for (int n = 1; n < CellCount; ++n) {
             QCOMPARE(ui(w).Combo1[n - 1]->currentText(), QString("Greenwich"));
@@ -354,7 +354,7 @@ void TestSettings::writeOrderAndEncodings()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // a decimal comma
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    QCOMPARE(w.EditorSetting, QString("gedit --new-window"));
+    QCOMPARE(ui(w).model.EditorSetting, QString("gedit --new-window"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // The zone as the local zone dialog leaves it in manual mode.
@@ -407,7 +407,7 @@ void TestSettings::writeOrderAndEncodings()
     QCOMPARE(s.value("Start/UTC Offset").toString(), QString("5.5"));
     ClockTable again;
     Form1 w2(again, dir_.path());
-    QVERIFY(w2.SingleView);
+    QVERIFY(ui(w2).model.SingleView);
     QVERIFY(ui(w2).mnuViewOnTop->isChecked());
     QCOMPARE(ui(w2).mnuViewSingle->text(), QString("&Full"));
     QCOMPARE(w2.pos(), QPoint(64, 32));
@@ -669,7 +669,7 @@ void TestSettings::linkedFileStaysALink()
     BoxAnswerer boxes; // none is to come, at start-up or at the end
     auto w = std::make_unique<Form1>(clocks, dir_.path());
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
-    QCOMPARE(w->settings().state(),
+    QCOMPARE(ui(*w).settings().state(),
              made ? SettingsStore::State::Loaded : SettingsStore::State::Absent);
     QCOMPARE(ui(*w).Combo1[0]->currentText(), QString(made ? "Kathmandu" : "Greenwich"));
     QCOMPARE(ui(*w).mnuViewOnTop->isChecked(), made);
@@ -801,7 +801,7 @@ void TestSettings::userLinesKeptByteForByte()
     Form1 w(clocks, dir_.path());
     const bool manual = text.contains("Auto DST = False");
     QCOMPARE(clocks.AutoDst, !manual);
-    QCOMPARE(w.EditorSetting.isEmpty(), !text.contains("Editor="));
+    QCOMPARE(ui(w).model.EditorSetting.isEmpty(), !text.contains("Editor="));
     ui(w).Combo1[1]->setEditText("Washington, D.C.");
     exitWindow(w);
     const QByteArray after = readConf();
@@ -901,7 +901,7 @@ void TestSettings::notARegularFile()
                                 : kind == "folder" ? "a folder, not a regular file"
                                                    : "too large"),
              qPrintable(seen.text));
-    QCOMPARE(w.settings().state(), SettingsStore::State::Untouchable);
+    QCOMPARE(ui(w).settings().state(), SettingsStore::State::Untouchable);
     QVERIFY(clocks.AutoDst); // the defaults
     QVERIFY(!ui(w).mnuViewOnTop->isChecked());
     exitWindow(w);
@@ -941,7 +941,7 @@ void TestSettings::unreadableFileKeptAsCorrupt()
     Form1 w(clocks, dir_.path());
     QCOMPARE(seen.count, 1);
     QVERIFY2(seen.text.contains(confPath() + ".corrupt"), qPrintable(seen.text));
-    QCOMPARE(w.settings().state(), SettingsStore::State::Corrupt);
+    QCOMPARE(ui(w).settings().state(), SettingsStore::State::Corrupt);
     QVERIFY(!ui(w).mnuViewOnTop->isChecked());
     QCOMPARE(ui(w).Combo1[0]->currentText(), QString("Greenwich"));
     // A run that is killed leaves the file as it was; the orderly end keeps it aside.
@@ -996,7 +996,7 @@ void TestSettings::noHome()
     {
         ClockTable clocks;
         Form1 w(clocks, dir_.path());
-        QCOMPARE(w.settings().state(), SettingsStore::State::NoHome);
+        QCOMPARE(ui(w).settings().state(), SettingsStore::State::NoHome);
         QVERIFY(clocks.AutoDst);
         exitWindow(w);
     }

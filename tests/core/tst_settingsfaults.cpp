@@ -194,7 +194,7 @@ void TestSettingsFaults::settingsFolderFull()
     const FileSnapshot before = stampOf(conf);
 
     auto w = open();
-    QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
+    QCOMPARE(ui(*w).settings().state(), SettingsStore::State::Loaded);
     QCOMPARE(ui(*w).Combo1[0]->currentText(), QString("Kathmandu"));
     ui(*w).Combo1[0]->setEditText("Tokyo");
     ui(*w).mnuViewOnTop->trigger();
@@ -243,7 +243,7 @@ void TestSettingsFaults::configFolderMissing()
         // Said at start-up, where it is found: the run goes on with the defaults and keeps
         // nothing, and shutdown adds no second word.
         auto w = open();
-        QCOMPARE(w->settings().state(), SettingsStore::State::Untouchable);
+        QCOMPARE(ui(*w).settings().state(), SettingsStore::State::Untouchable);
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(boxes_->titles[0], QString("Vintora"));
         QVERIFY2(boxes_->texts[0].contains("The settings file " + conf
@@ -256,8 +256,8 @@ void TestSettingsFaults::configFolderMissing()
     }
     {
         auto w = open();
-        QCOMPARE(w->settings().state(), SettingsStore::State::Absent); // a first run, no word
-        QCOMPARE(w->settings().path(), conf);
+        QCOMPARE(ui(*w).settings().state(), SettingsStore::State::Absent); // a first run, no word
+        QCOMPARE(ui(*w).settings().path(), conf);
         QVERIFY(boxes_->texts.isEmpty());
         ui(*w).Combo1[0]->setEditText("Tokyo");
         exitWindow(*w);
@@ -271,7 +271,7 @@ void TestSettingsFaults::configFolderMissing()
                                                              | QFile::WriteUser | QFile::ExeUser);
     QVERIFY(startSection(readFile(conf)).contains("Location 1=Tokyo"));
     auto again = open();
-    QCOMPARE(again->settings().state(), SettingsStore::State::Loaded);
+    QCOMPARE(ui(*again).settings().state(), SettingsStore::State::Loaded);
     QCOMPARE(ui(*again).Combo1[0]->currentText(), QString("Tokyo"));
 }
 
@@ -395,7 +395,7 @@ void TestSettingsFaults::killedWhileWriting()
     const QByteArray now = readFile(confPath());
     QVERIFY(tally.count(now));
     auto w = open();
-    QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
+    QCOMPARE(ui(*w).settings().state(), SettingsStore::State::Loaded);
     QCOMPARE(ui(*w).mnuViewOnTop->isChecked(), now == old);
     exitWindow(*w);
     QVERIFY(boxes_->texts.isEmpty());
@@ -544,7 +544,7 @@ void TestSettingsFaults::earlierCorruptFileKept()
         const QByteArray binary = QByteArray("\0binary ", 8) + QByteArray::number(n);
         writeConf(binary);
         auto w = open();
-        QCOMPARE(w->settings().state(), SettingsStore::State::Corrupt);
+        QCOMPARE(ui(*w).settings().state(), SettingsStore::State::Corrupt);
         const QString kept = confPath() + ".corrupt." + QString::number(n);
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.takeFirst().contains("the file is kept as " + kept),
@@ -893,12 +893,12 @@ void TestSettingsFaults::othersLinksAndFoldersRefused()
     const FileSnapshot victimBefore = stampOf(victim);
     auto w = open();
     if (afterStart) {
-        QCOMPARE(w->settings().state(), SettingsStore::State::Loaded);
+        QCOMPARE(ui(*w).settings().state(), SettingsStore::State::Loaded);
         QVERIFY(boxes_->texts.isEmpty());
         doPlant();
     } else {
         // Not read either: what another user's file says (an Editor line) is not run.
-        QCOMPARE(w->settings().state(), SettingsStore::State::Untouchable);
+        QCOMPARE(ui(*w).settings().state(), SettingsStore::State::Untouchable);
         QCOMPARE(boxes_->texts.size(), 1);
     }
     const FileSnapshot victimPlanted = stampOf(victim);

@@ -43,8 +43,8 @@ void checkOwnedBorderless(const QDialog *d, const QWidget *opener)
 // Waits for the main window's next tick: ClockTime(0) moves on every second.
 bool ticks(const Form1 &w)
 {
-    const DateValue before = w.ClockTime[0];
-    return QTest::qWaitFor([&] { return w.ClockTime[0] != before; }, 20000);
+    const DateValue before = ui(w).model.ClockTime[0];
+    return QTest::qWaitFor([&] { return ui(w).model.ClockTime[0] != before; }, 20000);
 }
 
 // Pixels of the image that pass the test.

@@ -126,7 +126,7 @@ std::unique_ptr<Form1> TestCatalogue::openFolder(const QString &folder)
 {
     auto w = std::make_unique<Form1>(clocks_, folder);
     ui(*w).Timer.stop();
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     startCounting(*w);
     return w;
 }
@@ -151,7 +151,7 @@ void TestCatalogue::startUpAsFirstRun()
     Form1 w(clocks_, dir_->path());
     const QStringList sorted {"Adelaide",  "Berlin",  "Berlin", "Delhi",
                               "Kathmandu", "Nowhere", "paris",  "Tokyo"};
-    QCOMPARE(w.Locations.LocCount, 7);
+    QCOMPARE(ui(w).model.Locations.LocCount, 7);
     // A first run's four places where the catalogue has them (Tokyo), else its first.
     for (int k = 0; k < 4; ++k) {
         const bool tokyo = k == 2;
@@ -163,12 +163,12 @@ void TestCatalogue::startUpAsFirstRun()
         // Busy held during the restore: nothing drawn before the first tick.
         QVERIFY(ui(w).HomeDigitalTime[k + 1]->text().isEmpty());
     }
-    QVERIFY(!w.Busy);
+    QVERIFY(!ui(w).model.Busy);
     QVERIFY(ui(w).Command2->isEnabled());
     QVERIFY(ui(w).Command3->isEnabled());
     QVERIFY(ui(w).mnuFileEdit->isEnabled());
     QVERIFY(ui(w).mnuFileUpdate->isEnabled());
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCOMPARE(ui(w).HomeDigitalTime[1]->text(), QString("01/07/2026 23:35"));
 }
 
@@ -180,7 +180,7 @@ void TestCatalogue::choiceFromList()
     startCounting(*w);
     QComboBox *c = ui(*w).Combo1[0];
     ui(*w).DST[1]->setValue(DstChecked);
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     ticksSince(*w);
 
     // Tokyo, the last entry, clicked in the open list.
@@ -197,7 +197,7 @@ void TestCatalogue::choiceFromList()
     QCOMPARE(ticksSince(*w), 0);
     QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("02/07/2026 00:35"));
     QCOMPARE(ui(*w).DST[1]->value(), 1);
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("01/07/2026 23:05"));
 
     // From the keyboard too: one entry up is a choice from the list.
@@ -314,7 +314,7 @@ void TestCatalogue::emptyTable()
     clocks_.UtcOffset[1] = Variant(600);
     clocks_.DstBias[1] = 60;
     auto w = open(QByteArray());
-    QCOMPARE(w->Locations.LocCount, -1);
+    QCOMPARE(ui(*w).model.Locations.LocCount, -1);
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(ui(*w).Combo1[k]->count(), 0);
         QCOMPARE(ui(*w).Combo1[k]->currentText(), QString());
@@ -336,14 +336,14 @@ void TestCatalogue::busyCopiesButDrawsNothing()
 {
     auto w = open(Fixture);
     const QString before = ui(*w).HomeDigitalTime[4]->text();
-    w->Busy = true;
+    ui(*w).model.Busy = true;
     ui(*w).Combo1[3]->setEditText("Tokyo");
     QCOMPARE(clocks_.UtcOffset[4], Variant(540));
     ui(*w).Combo1[3]->setEditText("T"); // the fallback too
     QCOMPARE(clocks_.UtcOffset[4], Variant(570));
     QCOMPARE(ticksSince(*w), 0);
     QCOMPARE(ui(*w).HomeDigitalTime[4]->text(), before);
-    w->Busy = false;
+    ui(*w).model.Busy = false;
 }
 
 void TestCatalogue::updateAfterNameRemoved()
@@ -356,7 +356,7 @@ void TestCatalogue::updateAfterNameRemoved()
     QByteArray changed = Fixture;
     changed.replace("Delhi,330,0\r\n", "");
     changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
-    QVERIFY(writeFile(w->DataPath, changed));
+    QVERIFY(writeFile(ui(*w).model.DataPath, changed));
     const QString shown = ui(*w).HomeDigitalTime[3]->text();
     ticksSince(*w);
 
@@ -372,10 +372,10 @@ void TestCatalogue::updateAfterNameRemoved()
     QCOMPARE(clocks_.DstBias[3], 15);
     QCOMPARE(ui(*w).Combo1[3]->currentText(), QString("Adelaide"));
     // Busy during the put-back: shown at the next tick.
-    QVERIFY(!w->Busy);
+    QVERIFY(!ui(*w).model.Busy);
     QCOMPARE(ticksSince(*w), 0);
     QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), shown);
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("02/07/2026 00:35"));
     QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), QString("01/07/2026 19:55"));
 }
@@ -387,19 +387,19 @@ void TestCatalogue::updateAfterOffsetChanged()
     ui(*w).DST[1]->setValue(DstChecked);
     QByteArray changed = Fixture;
     changed.replace("Adelaide,570,60", "Adelaide,630,60");
-    QVERIFY(writeFile(w->DataPath, changed));
+    QVERIFY(writeFile(ui(*w).model.DataPath, changed));
     ui(*w).mnuFileUpdate->trigger(); // the menu entry runs the button's action
     QCOMPARE(clocks_.UtcOffset[1], Variant(630));
     QCOMPARE(ui(*w).DST[1]->value(), 1);
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), QString("02/07/2026 01:35"));
 
     // A file that had no records gains some: the pickers take their first entries.
-    QVERIFY(writeFile(w->DataPath, QByteArray()));
+    QVERIFY(writeFile(ui(*w).model.DataPath, QByteArray()));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(ui(*w).Combo1[2]->currentText(), QString());
     QVERIFY(clocks_.UtcOffset[3].isEmpty());
-    QVERIFY(writeFile(w->DataPath, Fixture));
+    QVERIFY(writeFile(ui(*w).model.DataPath, Fixture));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(ui(*w).Combo1[2]->currentText(), QString("Adelaide"));
     QCOMPARE(clocks_.UtcOffset[3], Variant(570));
@@ -429,7 +429,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     const ClockTable before = clocks_;
 
     // An editor saving by delete and rename: for a moment the file is not there.
-    const QString path = w->DataPath;
+    const QString path = ui(*w).model.DataPath;
     QVERIFY(QFile::remove(path));
     QVERIFY(makeBadFile(kind, path, 0, Fixture));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
@@ -437,7 +437,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     const QString text = boxes_->texts.takeFirst();
     QVERIFY2(text.contains(path + " " + reason), qPrintable(text));
     QVERIFY2(text.contains("The locations loaded before are kept"), qPrintable(text));
-    QCOMPARE(w->Locations.LocCount, 7);
+    QCOMPARE(ui(*w).model.Locations.LocCount, 7);
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(ui(*w).Combo1[k]->count(), 8);
         QCOMPARE(ui(*w).Combo1[k]->currentText(), chosen[k]);
@@ -445,7 +445,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
         QCOMPARE(clocks_.DstBias[k + 1], before.DstBias[k + 1]);
     }
     QCOMPARE(ui(*w).DST[3]->value(), 1);
-    QVERIFY(!w->Busy);
+    QVERIFY(!ui(*w).model.Busy);
 
     // The file is back, with one change: every picker keeps its place.
     if (kind == "folder")
@@ -459,7 +459,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
         QCOMPARE(ui(*w).Combo1[k]->currentText(), chosen[k]);
     QCOMPARE(clocks_.UtcOffset[3], Variant(350));
     QCOMPARE(clocks_.DstBias[3], 15);
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), QString("01/07/2026 20:10"));
 }
 
@@ -469,7 +469,7 @@ void TestCatalogue::updateWarnsAfterPutBack()
     const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
     for (int k = 0; k < 4; ++k)
         ui(*w).Combo1[k]->setEditText(chosen[k]);
-    QVERIFY(writeFile(w->DataPath, Fixture + "Oslo,60"));
+    QVERIFY(writeFile(ui(*w).model.DataPath, Fixture + "Oslo,60"));
     QStringList shown;
     QList<Variant> offsets;
     bool busy = true;
@@ -478,7 +478,7 @@ void TestCatalogue::updateWarnsAfterPutBack()
             shown << ui(*w).Combo1[k]->currentText();
             offsets << clocks_.UtcOffset[k + 1];
         }
-        busy = w->Busy;
+        busy = ui(*w).model.Busy;
     };
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(boxes_->texts.size(), 1);
@@ -498,9 +498,10 @@ void TestCatalogue::updateKeepsNamesOfMixedEncodings()
     ui(*w).Combo1[0]->setEditText(QString::fromUtf8("Z\u00fcrich"));
     ui(*w).Combo1[1]->setEditText(QString::fromUtf8("K\u00f8benhavn"));
     // One record added by a program that writes the old code page.
-    QVERIFY(writeFile(w->DataPath, Fixture
-                                       + "Z\xC3\xBCrich,60,60\r\nS\xE3o Paulo,-180,0\r\nK\xC3\xB8"
-                                         "benhavn,60,60\r\n"));
+    QVERIFY(writeFile(ui(*w).model.DataPath,
+                      Fixture
+                          + "Z\xC3\xBCrich,60,60\r\nS\xE3o Paulo,-180,0\r\nK\xC3\xB8"
+                            "benhavn,60,60\r\n"));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(ui(*w).Combo1[0]->currentText(), QString::fromUtf8("Z\u00fcrich"));
     QCOMPARE(ui(*w).Combo1[1]->currentText(), QString::fromUtf8("K\u00f8benhavn"));
@@ -595,7 +596,7 @@ void TestCatalogue::badFiles()
     QVERIFY2(boxes_->texts[0].contains(path + " " + reason), qPrintable(boxes_->texts[0]));
     boxes_->texts.clear();
     // The program goes on with an empty table: the cells show UTC.
-    QCOMPARE(w->Locations.LocCount, -1);
+    QCOMPARE(ui(*w).model.Locations.LocCount, -1);
     QCOMPARE(ui(*w).Combo1[1]->count(), 0);
     QVERIFY(clocks_.UtcOffset[2].isEmpty());
     QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), QString("01/07/2026 14:05"));
@@ -609,7 +610,7 @@ void TestCatalogue::problemsInOneBox()
     QVERIFY2(text.contains("on line 5, is incomplete"), qPrintable(text));
     QVERIFY2(text.contains("On lines 1, 2, 3, an offset or DST change is not a number"),
              qPrintable(text));
-    QCOMPARE(w->Locations.LocCount, 4);
+    QCOMPARE(ui(*w).model.Locations.LocCount, 4);
     QCOMPARE(ui(*w).Combo1[0]->count(), 5);
     // A number that would carry the date out of range counts as 0 too: the cell shows UTC.
     ui(*w).Combo1[0]->setEditText("Far");
@@ -710,7 +711,7 @@ void TestCatalogue::editDataFile()
         store.setValue("Start/Editor", editor);
     }
     auto w = openFolder(folder);
-    QCOMPARE(w->EditorSetting, editor);
+    QCOMPARE(ui(*w).model.EditorSetting, editor);
     for (int way = 0; way < 2; ++way) {
         QFile::remove(log);
         QFile::remove(release);

@@ -161,7 +161,7 @@ void TestDataFileFaults::dataFileNeverWritten()
 
         // Single and Full, On Top on and off.
         ui(*w).mnuViewSingle->trigger();
-        QVERIFY(w->SingleView);
+        QVERIFY(ui(*w).model.SingleView);
         ui(*w).mnuViewSingle->trigger();
         ui(*w).mnuViewOnTop->trigger();
         QVERIFY(ui(*w).mnuViewOnTop->isChecked());
@@ -280,7 +280,7 @@ void TestDataFileFaults::unreadableDataFileKeepsPlaces()
             QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join('\n')));
             for (int k = 0; k < 4; ++k)
                 QCOMPARE(ui(*w).Combo1[k]->currentText(), places[k]);
-            w->Timer_Timer();
+            ui(*w).Timer_Timer();
             QCOMPARE(ui(*w).HomeDigitalTime[1]->text(), utcText(345));
             QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), utcText(540)); // Tokyo, no DST change
             QCOMPARE(ui(*w).HomeDigitalTime[3]->text(), utcText(120)); // paris, box checked
@@ -331,14 +331,14 @@ void TestDataFileFaults::garbageDataFile()
     QVERIFY2(text.contains(dataPath() + " " + says), qPrintable(text.left(1000)));
     QCOMPARE_LT(text.size(), 4000); // a box one can read, however bad the file
     // The table and the four lists agree, whatever they hold, and the clocks go on.
-    const QStringList names = sortedNames(w->Locations);
-    QCOMPARE(names.size(), w->Locations.LocCount + 1);
+    const QStringList names = sortedNames(ui(*w).model.Locations);
+    QCOMPARE(names.size(), ui(*w).model.Locations.LocCount + 1);
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(ui(*w).Combo1[k]->count(), names.size());
         for (int i = 0; i < names.size(); i += qMax<qsizetype>(1, names.size() / 50))
             QCOMPARE(ui(*w).Combo1[k]->itemText(i), names[i]);
     }
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     QVERIFY(!ui(*w).HomeDigitalTime[1]->text().isEmpty());
     exitWindow(*w);
     QCOMPARE(readFile(dataPath()), bytes);

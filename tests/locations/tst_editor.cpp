@@ -653,8 +653,8 @@ void TestEditor::windowWarns()
     standIn("failer", "exit 3\n");
     ClockTable clocks;
     Form1 w(clocks, folder);
-    QCOMPARE(w.DataPath, dataPath_);
-    QCOMPARE(w.EditorSetting, QString("failer --opt"));
+    QCOMPARE(ui(w).model.DataPath, dataPath_);
+    QCOMPARE(ui(w).model.EditorSetting, QString("failer --opt"));
 
     // The editor ends at once with an error: the click returns, the box comes after.
     // The last part arms an answer for a box that must not come; the member outlives it.
@@ -671,12 +671,13 @@ void TestEditor::windowWarns()
     QVERIFY2(seen.text.contains("The \"Editor\" key in the [Start] section of " + settings),
              qPrintable(seen.text));
     // The tie file opens beside the catalogue.
-    QCOMPARE(w.ZonesPath, folder + "/ZELQ.zones");
-    QCOMPARE(argsOf("failer"), (QStringList {"--opt", w.DataPath, w.ZonesPath}));
+    QCOMPARE(ui(w).model.ZonesPath, folder + "/ZELQ.zones");
+    QCOMPARE(argsOf("failer"),
+             (QStringList {"--opt", ui(w).model.DataPath, ui(w).model.ZonesPath}));
 
     // Nothing to start, and a megabyte of setting: the box at once, short.
     for (const QString &setting : {QString(), QString(1 << 20, 'x')}) {
-        w.EditorSetting = setting;
+        ui(w).model.EditorSetting = setting;
         seen = {};
         answerBox(QMessageBox::Ok, &seen);
         ui(w).mnuFileEdit->trigger();
@@ -690,7 +691,7 @@ void TestEditor::windowWarns()
 
     // An editor that runs: no box at all, by the end of the watch.
     keeper();
-    w.EditorSetting = "keeper";
+    ui(w).model.EditorSetting = "keeper";
     seen = {};
     answerBox(QMessageBox::Ok, &seen);
     QTest::mouseClick(ui(w).Command2, Qt::LeftButton);
@@ -750,7 +751,7 @@ void TestEditor::settingAsWritten()
     if (runs) {
         const auto given = argsOf(editor);
         QVERIFY2(given, qPrintable(seen.text));
-        QCOMPARE(*given, args << w.DataPath << w.ZonesPath);
+        QCOMPARE(*given, args << ui(w).model.DataPath << ui(w).model.ZonesPath);
     } else {
         // Looked for whole, quotes and all taken as the splitting takes them.
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 1, 5000);

@@ -65,8 +65,9 @@ int printCell(int argc, char *argv[])
     ui(w).Timer.stop();
     QStringList out;
     auto tick = [&] {
-        w.Timer_Timer();
-        out << faceDescription(w.ClockTime[1]) << QString::number(int(ui(w).DST[1]->value()))
+        ui(w).Timer_Timer();
+        out << faceDescription(ui(w).model.ClockTime[1])
+            << QString::number(int(ui(w).DST[1]->value()))
             << (ui(w).DST[1]->isEnabled() ? "enabled" : "disabled")
             << ui(w).HomeDigitalTime[1]->toolTip();
     };
@@ -514,18 +515,18 @@ void TestPlaceZone::switchAndSettings()
     };
     // Cell i's offset from the local cell, in minutes, at the last tick.
     auto offsetOf = [](const Form1 &w, int cell) {
-        return qRound((w.ClockTime[cell] - w.ClockTime[0]) * 1440.0);
+        return qRound((ui(w).model.ClockTime[cell] - ui(w).model.ClockTime[0]) * 1440.0);
     };
     const int local = QDateTime::currentDateTime().offsetFromUtc() / 60;
     {
         ClockTable clocks;
         Form1 w(clocks, folder.path());
-        QVERIFY(w.AutoDstLocations);
+        QVERIFY(ui(w).model.AutoDstLocations);
         QVERIFY(ui(w).mnuViewDSTLocations->isChecked());
         QCOMPARE(ui(w).mnuViewDSTLocations->text(), QString("Auto DST for &Locations"));
-        QCOMPARE(w.followedZone(1), QByteArray("Europe/London"));
-        QCOMPARE(w.followedZone(2), QByteArray());
-        w.Timer_Timer();
+        QCOMPARE(ui(w).model.followedZone(1), QByteArray("Europe/London"));
+        QCOMPARE(ui(w).model.followedZone(2), QByteArray());
+        ui(w).Timer_Timer();
         // The tied place: the zone's time and state, its box not the user's.
         QCOMPARE(int(ui(w).DST[1]->value()), londonSummer());
         QVERIFY(!ui(w).DST[1]->isEnabled());
@@ -542,9 +543,9 @@ void TestPlaceZone::switchAndSettings()
         // Off: the file's values, the box as it stood and the user's again.
         const int shown = int(ui(w).DST[1]->value());
         ui(w).mnuViewDSTLocations->trigger();
-        QVERIFY(!w.AutoDstLocations);
+        QVERIFY(!ui(w).model.AutoDstLocations);
         QVERIFY(!ui(w).mnuViewDSTLocations->isChecked());
-        QCOMPARE(w.followedZone(1), QByteArray());
+        QCOMPARE(ui(w).model.followedZone(1), QByteArray());
         QVERIFY(ui(w).DST[1]->isEnabled());
         QCOMPARE(int(ui(w).DST[1]->value()), shown);
         QCOMPARE(clocks.UtcOffset[1], Variant(0));
@@ -561,20 +562,20 @@ void TestPlaceZone::switchAndSettings()
     {
         ClockTable clocks;
         Form1 w(clocks, folder.path());
-        QVERIFY(!w.AutoDstLocations);
+        QVERIFY(!ui(w).model.AutoDstLocations);
         QVERIFY(!ui(w).mnuViewDSTLocations->isChecked());
         QVERIFY(ui(w).DST[1]->isEnabled());
         // On again: the zone's state is back.
         QCOMPARE(ui(w).mnuViewDSTLocations->shortcut(), QKeySequence("Ctrl+Shift+D"));
         ui(w).mnuViewDSTLocations->trigger();
-        QVERIFY(w.AutoDstLocations);
+        QVERIFY(ui(w).model.AutoDstLocations);
         QCOMPARE(int(ui(w).DST[1]->value()), londonSummer());
         QVERIFY(!ui(w).DST[1]->isEnabled());
 
         // Update Data reads the tie file again: untied, London keeps its box, by hand.
         QVERIFY(writeFile(folder.filePath("ZELQ.zones"), "# none\r\n"));
-        w.Command3_Click();
-        QCOMPARE(w.followedZone(1), QByteArray());
+        ui(w).Command3_Click();
+        QCOMPARE(ui(w).model.followedZone(1), QByteArray());
         QVERIFY(ui(w).DST[1]->isEnabled());
         w.close();
     }
@@ -597,11 +598,12 @@ void TestPlaceZone::clockSetAcrossChanges()
         // The local date value whose UTC, to the program, is at.
         const DateValue local = at.toSecsSinceEpoch() / 86400.0 + 25569.0
                                 - clocks.LocalToUtc / 1440.0;
-        w.SystemClock = [local] {
+        ui(w).model.SystemClock = [local] {
             return local;
         };
-        w.Timer_Timer();
-        QCOMPARE(faceDescription(w.ClockTime[1]), zoneTime(london, at.toSecsSinceEpoch()));
+        ui(w).Timer_Timer();
+        QCOMPARE(faceDescription(ui(w).model.ClockTime[1]),
+                 zoneTime(london, at.toSecsSinceEpoch()));
         QCOMPARE(int(ui(w).DST[1]->value()), london.isDaylightTime(at) ? 1 : 0);
     }
 }
@@ -645,7 +647,7 @@ void TestPlaceZone::badTieFiles()
     if (kind == "no catalogue") {
         QVERIFY2(seen.text.contains(says), qPrintable(seen.text));
         QVERIFY2(!seen.text.contains("ZELQ.zones"), qPrintable(seen.text));
-        QCOMPARE(w.Locations.LocCount, std::int16_t(-1));
+        QCOMPARE(ui(w).model.Locations.LocCount, std::int16_t(-1));
         return;
     }
     QVERIFY2(seen.text.contains(QDir::toNativeSeparators(ties)), qPrintable(seen.text));
@@ -653,8 +655,8 @@ void TestPlaceZone::badTieFiles()
     if (kind == "lines")
         QVERIFY2(seen.text.contains("On line 1, the line is not"), qPrintable(seen.text));
     // The place falls back to the file, and nothing of the catalogue is lost.
-    QCOMPARE(w.Locations.LocCount, std::int16_t(1));
-    QCOMPARE(w.followedZone(1), QByteArray());
+    QCOMPARE(ui(w).model.Locations.LocCount, std::int16_t(1));
+    QCOMPARE(ui(w).model.followedZone(1), QByteArray());
     QVERIFY(ui(w).DST[1]->isEnabled());
     QCOMPARE(int(ui(w).DST[1]->value()), 1);
     QCOMPARE(clocks.UtcOffset[1], Variant(0));
@@ -685,14 +687,14 @@ void TestPlaceZone::trimmedCatalogue()
                      "by hand.")
                  .arg(QDir::toNativeSeparators(folder.filePath("ZELQ.zones")))
                  .arg(repeated));
-    QCOMPARE(w.followedZone(1), QByteArray("Europe/Berlin"));
-    QCOMPARE(w.followedZone(2), QByteArray("Asia/Tokyo"));
+    QCOMPARE(ui(w).model.followedZone(1), QByteArray("Europe/Berlin"));
+    QCOMPARE(ui(w).model.followedZone(2), QByteArray("Asia/Tokyo"));
 
     // The shipped file alone beside it: no word at all.
     QVERIFY(writeFile(folder.filePath("ZELQ.zones"), ties));
-    w.Command3_Click();
+    ui(w).Command3_Click();
     QCOMPARE(boxes.texts.size(), 1);
-    QCOMPARE(w.followedZone(1), QByteArray("Europe/Berlin"));
+    QCOMPARE(ui(w).model.followedZone(1), QByteArray("Europe/Berlin"));
 }
 
 void TestPlaceZone::placesByName()
@@ -715,13 +717,13 @@ void TestPlaceZone::placesByName()
     Form1 w(clocks, folder.path());
     ui(w).Timer.stop();
     // Not before the first frame: the zone list is not read on the way to it.
-    QCOMPARE(w.followedZone(1), QByteArray());
-    QCOMPARE(w.followedZone(4), QByteArray("Europe/Dublin"));
+    QCOMPARE(ui(w).model.followedZone(1), QByteArray());
+    QCOMPARE(ui(w).model.followedZone(4), QByteArray("Europe/Dublin"));
     w.show();
-    QTRY_COMPARE(w.followedZone(1), QByteArray("Europe/Chisinau"));
-    QCOMPARE(w.followedZone(2), QByteArray("Asia/Kuala_Lumpur"));
-    QCOMPARE(w.followedZone(3), QByteArray());
-    QCOMPARE(w.followedZone(4), QByteArray("Europe/Dublin"));
+    QTRY_COMPARE(ui(w).model.followedZone(1), QByteArray("Europe/Chisinau"));
+    QCOMPARE(ui(w).model.followedZone(2), QByteArray("Asia/Kuala_Lumpur"));
+    QCOMPARE(ui(w).model.followedZone(3), QByteArray());
+    QCOMPARE(ui(w).model.followedZone(4), QByteArray("Europe/Dublin"));
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY2(boxes.texts[0].contains("On line 2, the zone key names no time zone"),
              qPrintable(boxes.texts[0]));
@@ -729,7 +731,7 @@ void TestPlaceZone::placesByName()
     // The followed place: its zone's time and summer state, its box not the user's.
     const QTimeZone chisinau("Europe/Chisinau");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QCOMPARE(qRound((w.ClockTime[1] - w.ClockTime[0]) * 1440.0),
+    QCOMPARE(qRound((ui(w).model.ClockTime[1] - ui(w).model.ClockTime[0]) * 1440.0),
              (chisinau.offsetFromUtc(now) - QDateTime::currentDateTime().offsetFromUtc()) / 60);
     QCOMPARE(int(ui(w).DST[1]->value()), chisinau.isDaylightTime(now) ? 1 : 0);
     QVERIFY(!ui(w).DST[1]->isEnabled());
@@ -757,7 +759,7 @@ void TestPlaceZone::placesByName()
 
     // Chosen while the window runs: found or not at once, each with its hint.
     ui(w).Combo1[2]->setEditText("Pacific");
-    QCOMPARE(w.followedZone(3), QByteArray());
+    QCOMPARE(ui(w).model.followedZone(3), QByteArray());
     QVERIFY2(hint(3).endsWith(QString(". To have it follow a time zone, add the line "
                                       "Pacific,Area/City to %1, with its zone's key in the tz "
                                       "database, such as Europe/Paris, for Area/City.")
@@ -767,22 +769,22 @@ void TestPlaceZone::placesByName()
     QVERIFY2(hint(3).contains("add the line \"Washington, D.C.\",Area/City to"),
              qPrintable(hint(3)));
     ui(w).Combo1[2]->setEditText("Paris");
-    QCOMPARE(w.followedZone(3), QByteArray());
+    QCOMPARE(ui(w).model.followedZone(3), QByteArray());
     QVERIFY2(hint(3).endsWith(QString(". Its line in %1 names no time zone of this system: give "
                                       "it the key of a zone of the tz database.")
                                   .arg(where)),
              qPrintable(hint(3)));
     ui(w).Combo1[2]->setEditText("Chisinau");
-    QCOMPARE(w.followedZone(3), QByteArray("Europe/Chisinau"));
+    QCOMPARE(ui(w).model.followedZone(3), QByteArray("Europe/Chisinau"));
 
     // A tie line added and read by Update Data wins over the name.
     QVERIFY(writeFile(ties, "London,Europe/Dublin\r\nChisinau,Europe/Bucharest\r\n"));
-    w.Command3_Click();
-    QCOMPARE(w.followedZone(1), QByteArray("Europe/Bucharest"));
+    ui(w).Command3_Click();
+    QCOMPARE(ui(w).model.followedZone(1), QByteArray("Europe/Bucharest"));
     QVERIFY(!ui(w).DST[1]->toolTip().contains("name"));
     // Off, a place found by its name is the user's as a tied one is.
     ui(w).mnuViewDSTLocations->trigger();
-    QCOMPARE(w.followedZone(2), QByteArray());
+    QCOMPARE(ui(w).model.followedZone(2), QByteArray());
     QVERIFY(ui(w).DST[2]->isEnabled());
     QVERIFY2(hint(2).startsWith("Asia/Kuala_Lumpur (Auto DST for Locations is off): "),
              qPrintable(hint(2)));

@@ -109,8 +109,8 @@ void TestCatalogueAccess::boxBeforeEditor()
 
     ClockTable clocks;
     Form1 w(clocks, program.path());
-    QCOMPARE(w.DataPath, data);
-    w.EditorSetting = editor;
+    QCOMPARE(ui(w).model.DataPath, data);
+    ui(w).model.EditorSetting = editor;
 
     // Read-only: the box first, and no editor while it shows.
     QVERIFY(setMode(data, 0444));

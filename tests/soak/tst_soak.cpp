@@ -152,7 +152,7 @@ void TestSoak::hundredThousandTicks()
     Form1 w(clocks, dir.path());
     ui(w).Timer.stop(); // the test's ticks only
     qint64 instant = 0;
-    w.SystemClock = [&instant] {
+    ui(w).model.SystemClock = [&instant] {
         return double(wallSeconds(instant)) / 86400.0 + double(UnixEpochDay);
     };
     w.show();
@@ -178,7 +178,7 @@ void TestSoak::hundredThousandTicks()
             box4 = 1 - box4;
             ui(w).DST[4]->setValue(DstBoxValue(box4));
         }
-        w.Timer_Timer();
+        ui(w).Timer_Timer();
         if (k % 16 == 0)
             QCoreApplication::processEvents(); // the repaints the texts asked for
 
@@ -195,7 +195,7 @@ void TestSoak::hundredThousandTicks()
             const double value = double(s) / 86400.0 + double(UnixEpochDay);
             const QString digital = text(s, "dd/MM/yyyy hh:mm");
             const QString face = text(s, "hh:mm:ss");
-            if (std::fabs(w.ClockTime[i] - value) > 0.25 / 86400.0
+            if (std::fabs(ui(w).model.ClockTime[i] - value) > 0.25 / 86400.0
                 || ui(w).HomeDigitalTime[i]->text() != digital
                 || ui(w).HomeTime[i]->accessibleDescription() != face)
                 QFAIL(qPrintable(QString("tick %1 at %2 UTC, cell %3: time %4 (expected %5), "
@@ -204,7 +204,7 @@ void TestSoak::hundredThousandTicks()
                                      .arg(k)
                                      .arg(text(instant, "yyyy-MM-dd hh:mm:ss"))
                                      .arg(i)
-                                     .arg(w.ClockTime[i], 0, 'f', 8)
+                                     .arg(ui(w).model.ClockTime[i], 0, 'f', 8)
                                      .arg(value, 0, 'f', 8)
                                      .arg(ui(w).HomeDigitalTime[i]->text(), digital,
                                           ui(w).HomeTime[i]->accessibleDescription(), face)));

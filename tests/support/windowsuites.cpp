@@ -139,9 +139,9 @@ std::unique_ptr<Form1> FaultsWindowSuite::open()
 {
     auto w = std::make_unique<Form1>(clocks_, programFolder());
     ui(*w).Timer.stop();
-    w->SystemClock = [] {
+    ui(*w).model.SystemClock = [] {
         return FixedNow;
     };
-    w->Timer_Timer();
+    ui(*w).Timer_Timer();
     return w;
 }

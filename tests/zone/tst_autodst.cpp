@@ -20,11 +20,11 @@ namespace {
 // Cell 0 as the local zone dialog would leave it in manual mode: UTC-5, not on DST.
 void enterManualZone(Form1 &w)
 {
-    w.clocks.UtcOffset[0] = Variant(-300.0);
-    w.clocks.DstBias[0] = 60;
-    w.clocks.DstOn[0] = false;
+    ui(w).model.clocks.UtcOffset[0] = Variant(-300.0);
+    ui(w).model.clocks.DstBias[0] = 60;
+    ui(w).model.clocks.DstOn[0] = false;
     ui(w).DST[0]->setValue(DstClear);
-    w.clocks.LocalToUtc = 300;
+    ui(w).model.clocks.LocalToUtc = 300;
 }
 
 struct Cell0 {
@@ -38,8 +38,8 @@ struct Cell0 {
 
 Cell0 cell0(const Form1 &w)
 {
-    return {w.clocks.UtcOffset[0], w.clocks.DstBias[0], w.clocks.DstOn[0], ui(w).DST[0]->value(),
-            w.clocks.LocalToUtc};
+    return {ui(w).model.clocks.UtcOffset[0], ui(w).model.clocks.DstBias[0],
+            ui(w).model.clocks.DstOn[0], ui(w).DST[0]->value(), ui(w).model.clocks.LocalToUtc};
 }
 
 const Cell0 NewZealandSummer {Variant(720), 60, true, 1, -780};
@@ -90,8 +90,8 @@ void TestAutoDst::startUpIsAutomatic()
     QVERIFY(ui(w).mnuViewDST->isEnabled());
     QVERIFY(ui(w).mnuFileDST->isEnabled());
     QCOMPARE(cell0(w), NewZealandSummer);
-    QCOMPARE(w.ZoneInfo.Bias, -720);
-    QCOMPARE(w.ZoneInfo.DaylightBias, -60);
+    QCOMPARE(ui(w).model.ZoneInfo.Bias, -720);
+    QCOMPARE(ui(w).model.ZoneInfo.DaylightBias, -60);
 }
 
 void TestAutoDst::confirmation()
@@ -134,12 +134,12 @@ void TestAutoDst::toManualKeepsCell0()
 {
     ClockTable clocks;
     Form1 w(clocks, dir_.path());
-    w.ZoneInfo.Bias = 1; // the switch to manual reads nothing
+    ui(w).model.ZoneInfo.Bias = 1; // the switch to manual reads nothing
     command(w, QMessageBox::Yes);
     QVERIFY(!ui(w).mnuViewDST->isChecked());
     QVERIFY(!clocks.AutoDst);
     QCOMPARE(cell0(w), NewZealandSummer);
-    QCOMPARE(w.ZoneInfo.Bias, 1);
+    QCOMPARE(ui(w).model.ZoneInfo.Bias, 1);
 }
 
 void TestAutoDst::toAutomaticReadsZone()
@@ -149,9 +149,9 @@ void TestAutoDst::toAutomaticReadsZone()
     command(w, QMessageBox::Yes);
     enterManualZone(w);
 
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     // Greenwich, cell 1, as the manual zone UTC-5 puts it: five hours ahead of local time.
-    QCOMPARE(w.ClockTime[1], *dateAddMinutes(w.ClockTime[0], 300));
+    QCOMPARE(ui(w).model.ClockTime[1], *dateAddMinutes(ui(w).model.ClockTime[0], 300));
 
     QSignalSpy boxClicks(ui(w).DST[0], &DstBox::Click);
     command(w, QMessageBox::Yes);
@@ -161,9 +161,9 @@ void TestAutoDst::toAutomaticReadsZone()
     // are right from that moment: Greenwich is 13 hours behind New Zealand's summer.
     QCOMPARE(cell0(w), NewZealandSummer);
     QCOMPARE(boxClicks.count(), 1);
-    QCOMPARE(w.ClockTime[1], *dateAddMinutes(w.ClockTime[0], -780));
-    w.Timer_Timer();
-    QCOMPARE(w.ClockTime[1], *dateAddMinutes(w.ClockTime[0], -780));
+    QCOMPARE(ui(w).model.ClockTime[1], *dateAddMinutes(ui(w).model.ClockTime[0], -780));
+    ui(w).Timer_Timer();
+    QCOMPARE(ui(w).model.ClockTime[1], *dateAddMinutes(ui(w).model.ClockTime[0], -780));
 }
 
 void TestAutoDst::yesTwiceFromManual()

@@ -27,7 +27,7 @@ namespace {
 
 void manualMode(Form1 &w)
 {
-    w.clocks.AutoDst = false;
+    ui(w).model.clocks.AutoDst = false;
     ui(w).mnuViewDST->setChecked(false);
 }
 
@@ -365,8 +365,8 @@ void TestDstDetails::autoModeRefuses()
     bool ticked = false, closed = false;
     QVERIFY(throughMenu(w, [&](DSTDetails *d) {
         // The main window's timer keeps ticking under the dialog.
-        const DateValue before = w.ClockTime[0];
-        ticked = QTest::qWaitFor([&] { return w.ClockTime[0] != before; }, 20000);
+        const DateValue before = ui(w).model.ClockTime[0];
+        ticked = QTest::qWaitFor([&] { return ui(w).model.ClockTime[0] != before; }, 20000);
         typeInto(d, 0, "-300");
         setCheck(d, false);
         answerBox(QMessageBox::Ok, &seen);

@@ -73,7 +73,7 @@ int printStartUp(int argc, char *argv[])
     ClockTable clocks;
     const TestProgramFolder folder;
     Form1 w(clocks, folder.path());
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QStringList out = clock();
     out << (clocks.AutoDst ? "auto" : "manual")
         << (ui(w).mnuViewDST->isChecked() ? "marked" : "clear")

@@ -78,20 +78,21 @@ Expected expected(qint64 utcSeconds, int offsetMinutes, bool daylight)
 // Empty when the window shows e after a tick, else what differs.
 QString differences(Form1 &w, const Expected &e)
 {
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QStringList d;
     const auto show = [](DateValue v) {
         const DateParts p = dateParts(v);
         return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
                                  p.minute, p.second);
     };
-    if (w.ClockTime[0] != e.local)
-        d << "local " + show(w.ClockTime[0]) + " for " + show(e.local);
+    if (ui(w).model.ClockTime[0] != e.local)
+        d << "local " + show(ui(w).model.ClockTime[0]) + " for " + show(e.local);
     for (int i = 1; i < CellCount; ++i)
-        if (w.ClockTime[i] != e.utc)
-            d << QString("cell %1 ").arg(i) + show(w.ClockTime[i]) + " for " + show(e.utc);
-    if (w.clocks.LocalToUtc != e.localToUtc)
-        d << QString("LocalToUtc %1 for %2").arg(w.clocks.LocalToUtc).arg(e.localToUtc);
+        if (ui(w).model.ClockTime[i] != e.utc)
+            d << QString("cell %1 ").arg(i) + show(ui(w).model.ClockTime[i]) + " for "
+                     + show(e.utc);
+    if (ui(w).model.clocks.LocalToUtc != e.localToUtc)
+        d << QString("LocalToUtc %1 for %2").arg(ui(w).model.clocks.LocalToUtc).arg(e.localToUtc);
     if (ui(w).DST[0]->value() != e.box0)
         d << QString("DST(0) %1 for %2").arg(ui(w).DST[0]->value()).arg(e.box0);
     return d.join("; ");
@@ -257,17 +258,17 @@ void TestZoneFollow::manualModeStays()
     Form1 w(clocks, folder.path());
     ui(w).Timer.stop();
     QVERIFY(!clocks.AutoDst);
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCOMPARE(clocks.LocalToUtc, -60);
     QVERIFY(setClock(change + 1));
-    w.Timer_Timer();
+    ui(w).Timer_Timer();
     QCOMPARE(clocks.LocalToUtc, -60);
     QCOMPARE(clocks.UtcOffset[0].toText(), QString("60"));
     QCOMPARE(ui(w).DST[0]->value(), 0);
     // Local +10:00 now; the corners an hour ahead of the local time less ten hours.
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(change + 1, Qt::UTC);
-    QCOMPARE(w.ClockTime[0], dateValue(utc.addSecs(600 * 60)));
-    QCOMPARE(w.ClockTime[1], dateValue(utc.addSecs((600 - 60) * 60)));
+    QCOMPARE(ui(w).model.ClockTime[0], dateValue(utc.addSecs(600 * 60)));
+    QCOMPARE(ui(w).model.ClockTime[1], dateValue(utc.addSecs((600 - 60) * 60)));
 }
 
 void TestZoneFollow::systemZoneReplaced()
@@ -290,18 +291,18 @@ void TestZoneFollow::systemZoneReplaced()
     // the centre the zone's offset ahead of them.
     const auto check = [](Form1 &w, int offsetMinutes) {
         const qint64 before = QDateTime::currentSecsSinceEpoch();
-        w.Timer_Timer();
+        ui(w).Timer_Timer();
         const qint64 after = QDateTime::currentSecsSinceEpoch();
         QStringList d;
         const double from = dateValue(QDateTime::fromSecsSinceEpoch(before, Qt::UTC)) - 1e-9;
         const double to = dateValue(QDateTime::fromSecsSinceEpoch(after, Qt::UTC)) + 1e-9;
         for (int i = 1; i < CellCount; ++i)
-            if (w.ClockTime[i] < from || w.ClockTime[i] > to)
+            if (ui(w).model.ClockTime[i] < from || ui(w).model.ClockTime[i] > to)
                 d << QString("cell %1 is not UTC").arg(i);
-        if (dateAddMinutes(w.ClockTime[1], offsetMinutes) != w.ClockTime[0])
+        if (dateAddMinutes(ui(w).model.ClockTime[1], offsetMinutes) != ui(w).model.ClockTime[0])
             d << QString("the centre is not %1 minutes ahead of the corners").arg(offsetMinutes);
-        if (w.clocks.LocalToUtc != -offsetMinutes)
-            d << QString("LocalToUtc %1").arg(w.clocks.LocalToUtc);
+        if (ui(w).model.clocks.LocalToUtc != -offsetMinutes)
+            d << QString("LocalToUtc %1").arg(ui(w).model.clocks.LocalToUtc);
         return d.join("; ");
     };
     QVERIFY(runClock(0));
@@ -317,7 +318,7 @@ void TestZoneFollow::systemZoneReplaced()
     // A minute later the C library has been asked again.
     QVERIFY(runClock(60));
     QCOMPARE(check(w, -225), QString());
-    QCOMPARE(w.clocks.UtcOffset[0].toText(), QString("-225"));
+    QCOMPARE(ui(w).model.clocks.UtcOffset[0].toText(), QString("-225"));
     QVERIFY(runClock(120));
     QCOMPARE(check(w, -225), QString());
 }
