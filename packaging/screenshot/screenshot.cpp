@@ -55,7 +55,8 @@ constexpr int Scale = 2;
 int main(int argc, char **argv)
 {
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: vintora-screenshot ZELQ FAKETIME_LIB OUTPUT.png [PLANNED.png]\n");
+        std::fprintf(stderr,
+                     "usage: vintora-screenshot ZELQ FAKETIME_LIB OUTPUT.png [PLANNED.png]\n");
         return 2;
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
