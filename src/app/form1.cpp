@@ -301,23 +301,11 @@ void Form1::Form_Load()
     model_.AutoDstLocations = stored.flag(keys::AutoDstLocations);
     mnuViewDSTLocations->setChecked(model_.AutoDstLocations);
 
-    if (model_.clocks.AutoDst) {
+    if (model_.clocks.AutoDst)
         mnuViewDST->setChecked(true);
-        model_.ReadSystemZone();
-    } else {
-        model_.clocks.DstOn[0] = stored.flag(keys::Dst0);
-        DST[0]->setValue(model_.clocks.DstOn[0] ? DstChecked : DstClear);
-        model_.clocks.DstBias[0] = stored.wholeNumber(keys::Dst0Bias);
-        // The offset keeps the text as stored.
-        model_.clocks.UtcOffset[0] = Variant(stored.text(keys::UtcOffset));
-    }
-
-    // A cell 0 that gives no 32-bit LocalToUtc (an offset and a bias that are each
-    // sound but too large together) counts as UTC, so the locations still show; the
-    // zone dialog then puts it right.
-    model_.clocks.LocalToUtc = computeLocalToUtc(model_.clocks).value_or(0);
-    for (int i = 1; i < CellCount; ++i)
-        model_.clocks.DstOn[i] = false;
+    // The offset keeps the text as stored.
+    model_.startLocalZone(stored.flag(keys::Dst0), stored.wholeNumber(keys::Dst0Bias),
+                          Variant(stored.text(keys::UtcOffset)));
 
     std::array<std::optional<QString>, CellCount - 1> places;
     for (int n = 1; n < CellCount; ++n)

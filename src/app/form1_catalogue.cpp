@@ -1,29 +1,22 @@
 // Form1's part of the location catalogue: ReadDataFile, Edit Data File, Update Data and
-// the handlers of the four pickers. The file's format and the table live in datafile.h
-// and locationtable.h; this file only moves their results into the widgets.
+// the handlers of the four pickers. The rules (what a load reads, what a picker's text
+// finds and copies, what a cell says) are the model's; this file moves its results into
+// the widgets.
 #include "app/dstbox.h"
 #include "app/form1.h"
+#include "clock/clockface.h"
 #include "desktop/messages.h"
-#include "locations/datafile.h"
 #include "locations/editorcommand.h"
 #include "locations/editorlaunch.h"
-#include "locations/placezone.h"
-#include "tz/zonenames.h"
-#include "clock/clockface.h"
-#include "clock/ticklogic.h"
-#include "core/regularfile.h"
+#include "locations/locationtable.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QStringListModel>
-
-#include <algorithm>
-#include <cmath>
 
 namespace vintora {
 

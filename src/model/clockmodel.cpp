@@ -234,6 +234,40 @@ void ClockModel::followSystemZone()
         clocks.LocalToUtc = *l;
 }
 
+void ClockModel::startLocalZone(bool dstOn, std::int32_t dstBias, const Variant &utcOffset)
+{
+    if (clocks.AutoDst) {
+        ReadSystemZone();
+    } else {
+        clocks.DstOn[0] = dstOn;
+        setDst(0, dstOn ? DstChecked : DstClear);
+        clocks.DstBias[0] = dstBias;
+        clocks.UtcOffset[0] = utcOffset;
+    }
+    // A cell 0 that gives no 32-bit LocalToUtc (an offset and a bias that are each
+    // sound but too large together) counts as UTC, so the locations still show; the
+    // zone dialog then puts it right.
+    clocks.LocalToUtc = computeLocalToUtc(clocks).value_or(0);
+    for (int i = 1; i < CellCount; ++i)
+        clocks.DstOn[i] = false;
+}
+
+void ClockModel::setAutoDst(bool on)
+{
+    clocks.AutoDst = on;
+    if (on)
+        followSystemZone();
+}
+
+void ClockModel::localZoneSet()
+{
+    // The dialog refuses a zone that gives no 32-bit LocalToUtc; one that still does not
+    // (a stored offset that is no number) leaves the former value in place.
+    if (const auto l = computeLocalToUtc(clocks))
+        clocks.LocalToUtc = *l;
+    setDst(0, clocks.DstOn[0] ? DstChecked : DstClear);
+}
+
 // --- The catalogue and the pickers ---
 
 ClockModel::CatalogueLoad ClockModel::loadCatalogue(bool keepOnFailure)

@@ -109,7 +109,8 @@ public:
     // - A location that follows its zone: by the zone's rules at that instant, its box
     //   checked while summer time is on.
     // - Any other location: its offset, with its box as it stands.
-    // For the instant the live tick last read, it gives exactly ClockTime and the boxes.
+    // For the instant the live tick last read (its reading plus LocalToUtc, as
+    // programUtcMs() gives it) it gives exactly ClockTime and the boxes.
     CellsAt cellsAt(qint64 utcMs) const;
     // The instants cellsAt is defined for: every cell's date inside the years 100 to
     // 9999 of DateValue, at an offset up to a day either side of UTC (near the ends a
@@ -143,6 +144,15 @@ public:
     // In automatic mode, cell 0 read again from the system and LocalToUtc recomputed with
     // it, with no tick in between.
     void followSystemZone();
+    // Cell 0 as start-up sets it: in automatic mode read from the system, else the values
+    // stored (its DST state, the DST change and the offset); LocalToUtc worked out from it.
+    void startLocalZone(bool dstOn, std::int32_t dstBias, const Variant &utcOffset);
+    // View > Auto DayLight Saving switched: on, cell 0 is read from the system at once;
+    // off, every value stays until the local zone dialog changes it.
+    void setAutoDst(bool on);
+    // After the local zone dialog changed cell 0 in the clock table: LocalToUtc and the
+    // box of cell 0 from it.
+    void localZoneSet();
     // The zone cell 0 was last read from the system in; none before the first read.
     const std::optional<ZoneReading> &cell0ReadIn() const { return cell0ReadIn_; }
 

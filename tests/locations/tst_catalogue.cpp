@@ -63,8 +63,6 @@ private slots:
     void choiceFromList();
     void pastedName();
     void typedCharacterFallsBack();
-    void exactNamesOnly_data();
-    void exactNamesOnly();
     void duplicatesUseEarlierRecord();
     void emptyOffsetShowsUtc();
     void emptyTable();
@@ -76,8 +74,6 @@ private slots:
     void updateWarnsAfterPutBack();
     void updateKeepsNamesOfMixedEncodings();
     void longName();
-    void dstRounding_data();
-    void dstRounding();
     void badFiles_data();
     void badFiles();
     void problemsInOneBox();
@@ -247,37 +243,6 @@ void TestCatalogue::typedCharacterFallsBack()
     QTest::keyClick(c, Qt::Key_Down);
     QCOMPARE(c->currentText(), QString("Berlin"));
     QCOMPARE(ticksSince(*w), 0);
-}
-
-void TestCatalogue::exactNamesOnly_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<int>("offset");
-    QTest::addRow("exact") << "paris"
-                           << "paris" << 60;
-    QTest::addRow("other case") << "Paris"
-                                << "Adelaide" << 570;
-    QTest::addRow("upper case") << "TOKYO"
-                                << "Adelaide" << 570;
-    QTest::addRow("trailing blank") << "Tokyo "
-                                    << "Adelaide" << 570;
-    QTest::addRow("leading blank") << " Tokyo"
-                                   << "Adelaide" << 570;
-    QTest::addRow("partial") << "Kath"
-                             << "Adelaide" << 570;
-}
-
-void TestCatalogue::exactNamesOnly()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QFETCH(int, offset);
-    auto w = open(Fixture);
-    ui(*w).Combo1[3]->setEditText("Delhi");
-    ui(*w).Combo1[3]->setEditText(text);
-    QCOMPARE(ui(*w).Combo1[3]->currentText(), shown);
-    QCOMPARE(clocks_.UtcOffset[4], Variant(offset));
 }
 
 void TestCatalogue::duplicatesUseEarlierRecord()
@@ -541,32 +506,6 @@ void TestCatalogue::longName()
     emit c->activated(row);
     QCOMPARE(c->currentText(), QString("Adelaide"));
     QCOMPARE(clocks_.UtcOffset[2], Variant(570));
-}
-
-void TestCatalogue::dstRounding_data()
-{
-    // Halves to the even neighbour on both sides of zero, as the picker copies them.
-    QTest::addColumn<QString>("place");
-    QTest::addColumn<int>("bias");
-    QTest::addColumn<QString>("shown");
-    QTest::addRow("60.5") << "Up" << 60 << "01/07/2026 15:05";
-    QTest::addRow("61.5") << "Odd" << 62 << "01/07/2026 15:07";
-    QTest::addRow("-60.5") << "Down" << -60 << "01/07/2026 13:05";
-    QTest::addRow("-61.5") << "Odd down" << -62 << "01/07/2026 13:03";
-    QTest::addRow("text 61.5") << "Text" << 62 << "01/07/2026 15:07";
-}
-
-void TestCatalogue::dstRounding()
-{
-    QFETCH(QString, place);
-    QFETCH(int, bias);
-    QFETCH(QString, shown);
-    auto w = open("Up,0,60.5\r\nOdd,0,61.5\r\nDown,0,-60.5\r\nOdd down,0,-61.5\r\n"
-                  "Text,0,\" 61.5\"\r\n");
-    ui(*w).DST[2]->setValue(DstChecked);
-    ui(*w).Combo1[1]->setEditText(place);
-    QCOMPARE(clocks_.DstBias[2], bias);
-    QCOMPARE(ui(*w).HomeDigitalTime[2]->text(), shown);
 }
 
 void TestCatalogue::badFiles_data()

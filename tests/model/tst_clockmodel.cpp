@@ -143,18 +143,29 @@ const QByteArray Places = "Berlin,60,60\r\nSt John's,-210,60\r\nSydney,600,60\r\
 const QByteArray Ties = "Berlin,Europe/Berlin\nSt John's,America/St_Johns\n"
                         "Sydney,Australia/Sydney\n";
 
-// A model as start-up leaves it: the system's zone read, the four places chosen.
-void start(ClockModel &m, const QStringList &places)
-{
-    m.clocks.AutoDst = true;
-    m.followSystemZone();
-    QVERIFY(m.loadCatalogue(false).loaded);
-    m.matchDeferredNames();
-    for (int k = 0; k < 4; ++k) {
-        m.setPickerText(k, places[k]);
-        m.lookupAndCopy(k);
+// A model as start-up leaves it, at the clock's instant: the system's zone read, the
+// catalogue and its ties loaded, the four places chosen, every change recorded.
+struct Started {
+    Catalogue cat {Places, Ties};
+    ClockTable clocks;
+    ClockModel m {clocks};
+    Recorder rec;
+    Started()
+    {
+        cat.into(m);
+        rec.model = &m;
+        m.setDisplay(&rec);
+        clocks.AutoDst = true;
+        m.followSystemZone();
+        loaded = m.loadCatalogue(false).loaded;
+        m.matchDeferredNames();
+        for (int k = 0; k < 4; ++k) {
+            m.setPickerText(k, QStringList {"Berlin", "St John's", "Sydney", "Plain"}[k]);
+            m.lookupAndCopy(k);
+        }
     }
-}
+    bool loaded = false;
+};
 
 } // namespace
 
@@ -173,9 +184,12 @@ private slots:
     void pickers();
     void storedPlacesWhileUnread();
     void busy();
-
-private:
-    QStringList places_ {"Berlin", "St John's", "Sydney", "Plain"};
+    void localZone_data();
+    void localZone();
+    void exactNamesOnly_data();
+    void exactNamesOnly();
+    void dstRounding_data();
+    void dstRounding();
 };
 
 void TestClockModel::initTestCase()
@@ -226,11 +240,9 @@ void TestClockModel::predictedIsLive()
     QVERIFY(instants.size() > 15);
 
     QVERIFY(setClock(from));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockModel &m = s.m;
     m.setDstValue(4, DstChecked); // an unfollowed place's box, as the user left it
     QVERIFY(m.tick(m.SystemClock()));
     QCOMPARE(m.followedZone(1), QByteArray("Europe/Berlin"));
@@ -265,11 +277,10 @@ void TestClockModel::manualMode()
     // The user's own zone, UTC+1 on its DST of an hour: the instant less LocalToUtc in
     // cell 0, the boxes as they stand, whatever the system zone does meanwhile.
     QVERIFY(setClock(utcSeconds(2027, 3, 28, 20, 0)));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockTable &clocks = s.clocks;
+    ClockModel &m = s.m;
     clocks.AutoDst = false;
     clocks.UtcOffset[0] = Variant(60);
     clocks.DstBias[0] = 60;
@@ -299,14 +310,11 @@ void TestClockModel::cellsAtTouchesNothing()
 {
     // Far from now in both directions, across every zone's changes: the live state stays.
     QVERIFY(setClock(utcSeconds(2027, 1, 1, 0, 0)));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    Recorder rec;
-    rec.model = &m;
-    m.setDisplay(&rec);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockTable &clocks = s.clocks;
+    ClockModel &m = s.m;
+    Recorder &rec = s.rec;
     QVERIFY(m.tick(m.SystemClock()));
     const auto times = m.ClockTime;
     const CellsAt now = m.cellsAt(m.programUtcMs());
@@ -359,11 +367,9 @@ void TestClockModel::farInstants()
     // Past the tz database's table (the zone file's rule) and near the ends of the date
     // values, in automatic mode: every cell a date in range, the followed zone by the rule.
     QVERIFY(setClock(utcSeconds(2027, 1, 1, 0, 0)));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockModel &m = s.m;
     const QDateTime july2300(QDate(2300, 7, 1), QTime(12, 0), Qt::UTC);
     const CellsAt c = m.cellsAt(july2300.toMSecsSinceEpoch());
     QCOMPARE(shown(c[0].time), QString("2300-07-01 18:45:00"));
@@ -388,14 +394,11 @@ void TestClockModel::followedAcrossAChange()
         berlin.nextTransition(QDateTime::fromSecsSinceEpoch(utcSeconds(2027, 1, 1, 0, 0), Qt::UTC))
             .atUtc.toSecsSinceEpoch();
     QVERIFY(setClock(change - 1));
-    const Catalogue cat(Places, Ties);
-    ClockTable clocks;
-    ClockModel m(clocks);
-    cat.into(m);
-    Recorder rec;
-    rec.model = &m;
-    m.setDisplay(&rec);
-    start(m, places_);
+    Started s;
+    QVERIFY(s.loaded);
+    ClockTable &clocks = s.clocks;
+    ClockModel &m = s.m;
+    Recorder &rec = s.rec;
     QVERIFY(m.tick(m.SystemClock()));
     QCOMPARE(m.dstValue(1), DstClear);
     QCOMPARE(clocks.UtcOffset[1], Variant(60));
@@ -537,6 +540,139 @@ void TestClockModel::busy()
     QCOMPARE(m.minuteText(0),
              std::optional<QString>(digitalText(DateFormatter(), 45000.5 + 61.0 / 86400)));
     QCOMPARE(m.faceText(0), QString("12:01:01"));
+}
+
+void TestClockModel::localZone_data()
+{
+    QTest::addColumn<Variant>("offset");
+    QTest::addColumn<int>("bias");
+    QTest::addColumn<bool>("dstOn");
+    QTest::addColumn<int>("localToUtc");
+    QTest::newRow("whole") << Variant(330) << 60 << false << -330;
+    QTest::newRow("half, on DST") << Variant(QString("5.5")) << 60 << true << -66; // half to even
+    QTest::newRow("no number") << Variant(QString("abc")) << 0 << false << 0;
+    QTest::newRow("too large together") << Variant(std::int32_t(2147483647)) << 60 << true << 0;
+}
+
+void TestClockModel::localZone()
+{
+    // Manual mode: start-up's stored values, LocalToUtc from them (UTC when they give
+    // none); after the dialog a cell 0 that gives none keeps the former LocalToUtc.
+    QFETCH(Variant, offset);
+    QFETCH(int, bias);
+    QFETCH(bool, dstOn);
+    QFETCH(int, localToUtc);
+    ClockTable clocks;
+    clocks.DstOn = {true, true, true, true, true};
+    ClockModel m(clocks);
+    Recorder rec;
+    rec.model = &m;
+    m.setDisplay(&rec);
+    m.startLocalZone(dstOn, bias, offset);
+    QCOMPARE(clocks.LocalToUtc, localToUtc);
+    QCOMPARE(clocks.UtcOffset[0], offset);
+    QCOMPARE(m.dstValue(0), dstOn ? DstChecked : DstClear);
+    QCOMPARE(clocks.DstOn, (std::array<bool, CellCount> {dstOn, false, false, false, false}));
+    QVERIFY(!m.cell0ReadIn());
+
+    clocks.UtcOffset[0] = Variant(QString("x"));
+    clocks.DstOn[0] = !dstOn;
+    m.localZoneSet();
+    QCOMPARE(clocks.LocalToUtc, localToUtc);
+    QCOMPARE(m.dstValue(0), dstOn ? DstClear : DstChecked);
+    QCOMPARE(rec.seen.last(), QString("box 0=%1 busy 0").arg(dstOn ? 0 : 1));
+    clocks.UtcOffset[0] = Variant(-90);
+    m.localZoneSet();
+    QCOMPARE(clocks.LocalToUtc, 90 - (dstOn ? 0 : bias)); // DstOn(0) was turned over
+
+    // Switched to automatic: the system's zone at once, +5:45 in January.
+    QVERIFY(setClock(utcSeconds(2027, 1, 1, 0, 0)));
+    m.setAutoDst(true);
+    QCOMPARE(clocks.LocalToUtc, -345);
+    QCOMPARE(m.dstValue(0), DstClear);
+    QVERIFY(m.cell0ReadIn());
+    m.setAutoDst(false);
+    QCOMPARE(clocks.LocalToUtc, -345);
+}
+
+const QByteArray Fixture = "Tokyo,540,0\r\n"
+                           "paris,60,60\r\n"
+                           "Kathmandu,345,0\r\n"
+                           "Delhi,330,0\r\n"
+                           "Adelaide,570,60\r\n"
+                           "Berlin,60,60\r\n"
+                           "Berlin,120,0\r\n"
+                           "Nowhere,,30\r\n";
+
+void TestClockModel::exactNamesOnly_data()
+{
+    // A text names a place only as the file writes it; any other falls back to the
+    // list's first, in alphabetical order.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("offset");
+    QTest::addRow("exact") << "paris"
+                           << "paris" << 60;
+    QTest::addRow("other case") << "Paris"
+                                << "Adelaide" << 570;
+    QTest::addRow("upper case") << "TOKYO"
+                                << "Adelaide" << 570;
+    QTest::addRow("trailing blank") << "Tokyo "
+                                    << "Adelaide" << 570;
+    QTest::addRow("leading blank") << " Tokyo"
+                                   << "Adelaide" << 570;
+    QTest::addRow("partial") << "Kath"
+                             << "Adelaide" << 570;
+}
+
+void TestClockModel::exactNamesOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(int, offset);
+    const Catalogue cat(Fixture);
+    ClockTable clocks;
+    ClockModel m(clocks);
+    cat.into(m);
+    QVERIFY(m.loadCatalogue(false).loaded);
+    m.setPickerText(3, "Delhi");
+    m.lookupAndCopy(3);
+    m.setPickerText(3, text);
+    m.lookupAndCopy(3);
+    QCOMPARE(m.pickerText(3), shown);
+    QCOMPARE(clocks.UtcOffset[4], Variant(offset));
+}
+
+void TestClockModel::dstRounding_data()
+{
+    // Halves to the even neighbour on both sides of zero, as the picker copies them.
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("bias");
+    QTest::addColumn<QString>("time");
+    QTest::addRow("60.5") << "Up" << 60 << "2026-07-01 15:05:00";
+    QTest::addRow("61.5") << "Odd" << 62 << "2026-07-01 15:07:00";
+    QTest::addRow("-60.5") << "Down" << -60 << "2026-07-01 13:05:00";
+    QTest::addRow("-61.5") << "Odd down" << -62 << "2026-07-01 13:03:00";
+    QTest::addRow("text 61.5") << "Text" << 62 << "2026-07-01 15:07:00";
+}
+
+void TestClockModel::dstRounding()
+{
+    QFETCH(QString, place);
+    QFETCH(int, bias);
+    QFETCH(QString, time);
+    const Catalogue cat("Up,0,60.5\r\nOdd,0,61.5\r\nDown,0,-60.5\r\nOdd down,0,-61.5\r\n"
+                        "Text,0,\" 61.5\"\r\n");
+    ClockTable clocks;
+    ClockModel m(clocks);
+    cat.into(m);
+    QVERIFY(m.loadCatalogue(false).loaded);
+    m.setDstValue(2, DstChecked);
+    m.setPickerText(1, place);
+    m.lookupAndCopy(1);
+    QCOMPARE(clocks.DstBias[2], bias);
+    QVERIFY(m.tick(LocalNow(*dateSerial({2026, 7, 1, 14, 5, 0}))));
+    QCOMPARE(shown(m.ClockTime[2]), time);
 }
 
 int main(int argc, char *argv[])
