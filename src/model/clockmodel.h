@@ -63,7 +63,6 @@ struct CellAt {
     // description tells.
     bool follows = false;
     ZoneState zone;
-    bool operator==(const CellAt &) const = default;
 };
 using CellsAt = std::array<CellAt, CellCount>;
 
