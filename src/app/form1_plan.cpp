@@ -43,8 +43,8 @@ qint64 wholeSecond(qint64 ms)
 
 void Form1::createPlanCommands()
 {
-    const auto command = [this](QMenu *menu, QAction *before, const char *name,
-                                const QString &caption, const QKeySequence &key) {
+    const auto command = [](QMenu *menu, QAction *before, const char *name, const QString &caption,
+                            const QKeySequence &key) {
         auto *a = new QAction(caption, menu);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(key);
