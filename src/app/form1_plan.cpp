@@ -147,7 +147,8 @@ void Form1::showPlanned()
             DST[i]->setValue(c.box);
         }
         PaintClock(*HomeTime[i], c.time);
-        HomeTime[i]->setAccessibleDescription(QStringLiteral("planned ") + faceDescription(c.time));
+        // The face's name says it is planned; its description is the time, as live.
+        HomeTime[i]->setAccessibleDescription(faceDescription(c.time));
         const QString text = model_.digitalTextOf(c);
         if (HomeDigitalTime[i]->text() != text)
             HomeDigitalTime[i]->setText(text);

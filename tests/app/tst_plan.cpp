@@ -120,7 +120,8 @@ private:
     // The window on the test's folder, shown and ticked once, its clock held at local_.
     bool open(const QByteArray &conf = Places);
     void close();
-    // Empty when every cell shows the instant utc, planned or live, else what differs.
+    // Empty when every cell shows the instant utc, else what differs; planned or live, as
+    // the title label says.
     QString showsAt(const QDateTime &utc, bool planned) const;
     QString label() const { return ui(*w_).Label2->text(); }
     bool planning() const { return label().startsWith(QStringLiteral("Planned: ")); }
@@ -191,6 +192,8 @@ QString TestPlan::showsAt(const QDateTime &utc, bool planned) const
         utc.addSecs((120 + 60) * 60), // Mars Base, its box checked
         zoneWall("Asia/Kathmandu", utc)};
     QString why;
+    if (planning() != planned)
+        why += QStringLiteral("\n  the label reads \"%1\"").arg(label());
     for (int i = 0; i < CellCount; ++i) {
         const QTime t = walls[i].time();
         ClockFace expected(ui(*w_).HomeTime[i]->background());
@@ -199,14 +202,13 @@ QString TestPlan::showsAt(const QDateTime &utc, bool planned) const
         const QString text = ui(*w_).HomeDigitalTime[i]->text();
         const QString said = spoken(ui(*w_).HomeTime[i], QAccessible::Description);
         const QString time = walls[i].toString(QStringLiteral("HH:mm:ss"));
-        const QString saidThen = planned ? QStringLiteral("planned ") + time : time;
         const bool face = ui(*w_).HomeTime[i]->image() == expected.image();
-        if (text != digital(walls[i]) || said != saidThen || !face)
+        if (text != digital(walls[i]) || said != time || !face)
             why +=
                 QStringLiteral("\n  cell %1 shows \"%2\", says \"%3\"%4; expected \"%5\", \"%6\"")
                     .arg(i)
                     .arg(text, said, face ? QString() : QStringLiteral(", its face another time"),
-                         digital(walls[i]), saidThen);
+                         digital(walls[i]), time);
     }
     return why;
 }
