@@ -53,15 +53,21 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 file(CREATE_LINK ${program_from_bin} ${CMAKE_BINARY_DIR}/packaging/zelq SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/zelq DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The desktop: menu entry, AppStream metainfo, icon, manual page. The screenshot's size
-# in the metainfo is read from the README's picture.
-set(screenshot ${CMAKE_SOURCE_DIR}/packaging/screenshot.png)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${screenshot})
-file(READ ${screenshot} png_header LIMIT 24 HEX)
-string(SUBSTRING ${png_header} 32 8 width_hex)
-string(SUBSTRING ${png_header} 40 8 height_hex)
-math(EXPR SCREENSHOT_WIDTH "0x${width_hex}")
-math(EXPR SCREENSHOT_HEIGHT "0x${height_hex}")
+# The desktop: menu entry, AppStream metainfo, icon, manual page. The screenshots' sizes
+# in the metainfo are read from the pictures: the README's, and the planned clocks' that
+# the help shows beside the program.
+function(png_size file prefix)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} png_header LIMIT 24 HEX)
+  string(SUBSTRING ${png_header} 32 8 width_hex)
+  string(SUBSTRING ${png_header} 40 8 height_hex)
+  math(EXPR width "0x${width_hex}")
+  math(EXPR height "0x${height_hex}")
+  set(${prefix}_WIDTH ${width} PARENT_SCOPE)
+  set(${prefix}_HEIGHT ${height} PARENT_SCOPE)
+endfunction()
+png_size(${CMAKE_SOURCE_DIR}/packaging/screenshot.png SCREENSHOT)
+png_size(${CMAKE_SOURCE_DIR}/resources/program/zelq-planned.png PLANNED_SCREENSHOT)
 set(VINTORA_METAINFO ${CMAKE_BINARY_DIR}/packaging/${VINTORA_ID}.metainfo.xml)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/${VINTORA_ID}.metainfo.xml.in ${VINTORA_METAINFO}
   @ONLY)

@@ -11,6 +11,6 @@ set_target_properties(vintora-screenshot PROPERTIES RUNTIME_OUTPUT_DIRECTORY
   ${CMAKE_BINARY_DIR}/packaging)
 add_custom_target(screenshots
   COMMAND vintora-screenshot $<TARGET_FILE:zelq> ${SCREENSHOT_FAKETIME}
-    ${CMAKE_SOURCE_DIR}/packaging/screenshot.png
+    ${CMAKE_SOURCE_DIR}/packaging/screenshot.png ${CMAKE_SOURCE_DIR}/resources/program/zelq-planned.png
   DEPENDS vintora-screenshot zelq
   COMMENT "Taking the program's picture under Xvfb" VERBATIM)

@@ -1,8 +1,10 @@
-// Takes the README's and the metainfo's picture of the real program: Xvfb with openbox,
+// Takes the README's and the metainfo's pictures of the real program: Xvfb with openbox,
 // the program at a fixed time in a zone of its own, four locations chosen in its
-// pickers as a user would, then a grab of its window with the window manager's frame.
+// pickers as a user would, then a grab of its window with the window manager's frame;
+// then, with PLANNED.png, the clocks moved to a planned moment with the keys a user
+// presses, and a second grab.
 //
-//     vintora-screenshot ZELQ FAKETIME_LIB OUTPUT.png
+//     vintora-screenshot ZELQ FAKETIME_LIB OUTPUT.png [PLANNED.png]
 #include "xsession.h"
 
 #include <QGuiApplication>
@@ -52,8 +54,9 @@ constexpr int Scale = 2;
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vintora-screenshot ZELQ FAKETIME_LIB OUTPUT.png\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: vintora-screenshot ZELQ FAKETIME_LIB OUTPUT.png [PLANNED.png]\n");
         return 2;
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
@@ -127,17 +130,34 @@ int main(int argc, char **argv)
     if (!place)
         return fail(QStringLiteral("no geometry for the window"), x);
 
-    bool saved = false;
-    {
+    const auto grab = [&](const QString &file) {
         const QImage shot = QGuiApplication::primaryScreen()
                                 ->grabWindow(0, place->x(), place->y(), place->width(),
                                              place->height())
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
-        saved = !shot.isNull() && shot.save(output, "PNG", 9);
-    }
-    if (!saved)
+        if (shot.isNull() || !shot.save(file, "PNG", 9))
+            return false;
+        std::printf("%s: %dx%d\n", qPrintable(file), place->width(), place->height());
+        return true;
+    };
+    if (!grab(output))
         return fail(QStringLiteral("could not write ") + output, x);
-    std::printf("%s: %dx%d\n", qPrintable(output), place->width(), place->height());
+    if (argc == 5) {
+        // 10:08 to the next quarter hour, then eight hours on: an evening call, with the
+        // two eastern places past their midnight.
+        QStringList keys {QStringLiteral("alt+Right")};
+        for (int i = 0; i < 8; ++i)
+            keys << QStringLiteral("alt+shift+Right");
+        if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id})
+            || !xdotool(QStringList {QStringLiteral("key"), QStringLiteral("--delay"),
+                                     QStringLiteral("100")}
+                        + keys))
+            return fail(QStringLiteral("xdotool failed"), x);
+        QThread::msleep(1500);
+        const QString planned = QString::fromLocal8Bit(argv[4]);
+        if (!grab(planned))
+            return fail(QStringLiteral("could not write ") + planned, x);
+    }
     return 0;
 }

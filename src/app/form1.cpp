@@ -100,6 +100,7 @@ Form1::Form1(ClockTable &table, const QString &programFolder, QWidget *parent)
     wireLocations();
     wireZone();
     wireView();
+    createPlanCommands();
 
     // A precise timer, so that the second hand follows the system clock's second.
     Timer.setTimerType(Qt::PreciseTimer);
@@ -526,6 +527,10 @@ void Form1::Timer_Timer()
     if (model_.Busy)
         return;
     model_.tick(model_.SystemClock());
+    if (planned_) {
+        showPlanned();
+        return;
+    }
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], model_.ClockTime[i]);
         HomeTime[i]->setAccessibleDescription(model_.faceText(i));
@@ -557,6 +562,8 @@ void Form1::setOuterSizeTwips(int width, int height)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (planEvent(watched, event))
+        return true;
     // Nothing in the window needs the icon, which only the window manager shows: it is
     // looked up once the first frame is on screen, not before it.
     if (!onScreen_ && event->type() == QEvent::Paint && watched == centralWidget()) {

@@ -8,6 +8,7 @@
 // it, since the local zone dialog shares it too.
 #pragma once
 
+#include "app/timeplan.h"
 #include "clock/clocktable.h"
 #include "core/datetime.h"
 #include "core/settings.h"
@@ -117,6 +118,14 @@ private:
     void mnuViewDST_Click();
     void mnuFileDST_Click();
 
+    // A planned moment (app/form1_plan.cpp): the five clocks moved together by steps of
+    // a quarter hour or an hour, shown at that instant until the way back to now; the
+    // clocks as text on the clipboard, planned or live.
+    void stepPlanned(int steps, PlanUnit unit);
+    void backToNow();
+    QString clocksAsText() const;
+    void mnuFileCopy_Click();
+
     // Controls, by the names of the form's design; index = cell number, but Combo1(i - 1)
     // is the picker of cell i. Other code reaches none of them; the tests reach them
     // through Form1Access (tests/support/form1access.h).
@@ -185,6 +194,17 @@ private:
     // moves) from an edit of the text (it does not).
     std::array<int, CellCount - 1> pickerRow_ {-1, -1, -1, -1};
     bool fillingPickers_ = false;
+
+    // The planned instant (ms since 1970, UTC); none while the clocks show now.
+    std::optional<qint64> planned_;
+    WheelNotches wheel_;
+    QAction *mnuFileCopy = nullptr, *mnuViewLater = nullptr, *mnuViewEarlier = nullptr,
+            *mnuViewHourLater = nullptr, *mnuViewHourEarlier = nullptr, *mnuViewNow = nullptr;
+    void createPlanCommands();
+    void showPlanned();
+    void setPlannedLook(bool planned);
+    // The wheel over a face or a time, and a click on the planned label; true when taken.
+    bool planEvent(QObject *watched, QEvent *event);
 };
 
 } // namespace vintora

@@ -244,16 +244,39 @@ void TestForm1::menus()
         QCOMPARE(i.action->text(), QString(i.caption));
         QCOMPARE(i.action->shortcut(), i.key);
     }
+    // The planning commands and Copy Clocks, in groups of their own after the others.
+    const auto named = [&w](const char *name) {
+        return w.findChild<QAction *>(QString::fromLatin1(name));
+    };
+    const Item planning[] = {
+        {named("mnuFileCopy"), "&Copy Clocks", QKeySequence("Ctrl+Shift+C")},
+        {named("mnuViewLater"), "A Quarter Hour La&ter", QKeySequence("Alt+Right")},
+        {named("mnuViewEarlier"), "A Quarter Hour &Earlier", QKeySequence("Alt+Left")},
+        {named("mnuViewHourLater"), "An &Hour Later", QKeySequence("Alt+Shift+Right")},
+        {named("mnuViewHourEarlier"), "An Hour Earlie&r", QKeySequence("Alt+Shift+Left")},
+        {named("mnuViewNow"), "Back to &Now", QKeySequence("Esc")},
+    };
+    for (const Item &i : planning) {
+        QVERIFY(i.action);
+        QCOMPARE(i.action->text(), QString(i.caption));
+        QCOMPARE(i.action->shortcut(), i.key);
+    }
     const QList<QAction *> file = ui(w).mnuEdit->actions();
-    QCOMPARE(file.size(), 6);
+    QCOMPARE(file.size(), 8);
     QVERIFY(file[2]->isSeparator());
     QVERIFY(file[4]->isSeparator());
-    QCOMPARE(file[5], ui(w).mnuFileExit);
+    QCOMPARE(file[5], planning[0].action);
+    QVERIFY(file[6]->isSeparator());
+    QCOMPARE(file[7], ui(w).mnuFileExit);
     QVERIFY(ui(w).mnuViewOnTop->isCheckable());
     QVERIFY(ui(w).mnuViewDST->isCheckable());
     QVERIFY(ui(w).mnuViewDSTLocations->isCheckable());
-    QCOMPARE(ui(w).mnuview->actions().size(), 6);
-    QCOMPARE(ui(w).mnuview->actions()[5], ui(w).mnuViewDSTLocations);
+    const QList<QAction *> view = ui(w).mnuview->actions();
+    QCOMPARE(view.size(), 12);
+    QCOMPARE(view[5], ui(w).mnuViewDSTLocations);
+    QVERIFY(view[6]->isSeparator());
+    for (int k = 1; k < 6; ++k)
+        QCOMPARE(view[6 + k], planning[k].action);
     QVERIFY(ui(w).mnuViewDSTLocations->isChecked()); // a first run follows the zones
     QCOMPARE(ui(w).mnuHelp->actions().size(), 3);
 }

@@ -271,11 +271,16 @@ grep -q '<screenshot type="default">' "$metainfo" || fail "no screenshot in the 
 # release with its notes and the changelog's date.
 summary=$(sed -n 's|.*<summary>\(.*\)</summary>.*|\1|p' "$metainfo")
 [ "${#summary}" -le 50 ] || fail "the summary is ${#summary} characters: $summary"
-shot=$source/packaging/screenshot.png
-width=$((16#$(od -An -tx1 -j16 -N4 "$shot" | tr -d ' \n'))) height=$((16#$(od -An -tx1 -j20 -N4 "$shot" | tr -d ' \n')))
-[ "$width" -ge 624 ] || fail "the screenshot is $width pixels wide"
-grep -q "<image type=\"source\" width=\"$width\" height=\"$height\">" "$metainfo" ||
-  fail "the metainfo does not give the screenshot's size $width x $height"
+# Both pictures: the window as it starts, and the clocks at a planned moment, the second
+# also beside the program for the help.
+for shot in "$source/packaging/screenshot.png" "$source/resources/program/zelq-planned.png"; do
+  width=$((16#$(od -An -tx1 -j16 -N4 "$shot" | tr -d ' \n'))) height=$((16#$(od -An -tx1 -j20 -N4 "$shot" | tr -d ' \n')))
+  [ "$width" -ge 624 ] || fail "$shot is $width pixels wide"
+  grep -q "<image type=\"source\" width=\"$width\" height=\"$height\">[^<]*/$(basename "$shot")<" "$metainfo" ||
+    fail "the metainfo does not give $(basename "$shot") at its size $width x $height"
+done
+cmp -s "$root/usr/lib/zelq/zelq-planned.png" "$source/resources/program/zelq-planned.png" ||
+  fail "the planned clocks' picture is not beside the program"
 bugs=$(sed -n 's|.*<url type="bugtracker">\(https://[^<]*\)</url>.*|\1|p' "$metainfo")
 [ -n "$bugs" ] || fail "no bug tracker in the metainfo"
 for control in keyboard pointing; do
