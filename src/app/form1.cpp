@@ -578,7 +578,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         const QKeySequence pressed(key->keyCombination());
         for (const QMenu *menu : {mnuEdit, mnuview, mnuHelp})
             for (const QAction *a : menu->actions())
-                if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed)
+                if (a->isEnabled() && a->shortcuts().contains(pressed))
                     return true; // left unaccepted: the menu's shortcut takes the key
     }
     return QMainWindow::eventFilter(watched, event);

@@ -44,10 +44,10 @@ qint64 wholeSecond(qint64 ms)
 void Form1::createPlanCommands()
 {
     const auto command = [](QMenu *menu, QAction *before, const char *name, const QString &caption,
-                            const QKeySequence &key) {
+                            const QList<QKeySequence> &keys) {
         auto *a = new QAction(caption, menu);
         a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(key);
+        a->setShortcuts(keys); // the menu shows the first
         a->setShortcutContext(Qt::WindowShortcut);
         menu->insertAction(before, a);
         return a;
@@ -61,23 +61,26 @@ void Form1::createPlanCommands()
     mnuEdit->insertSeparator(exitSeparator ? exitSeparator : mnuFileExit);
     mnuFileCopy = command(mnuEdit, exitSeparator ? exitSeparator : mnuFileExit, "mnuFileCopy",
                           QStringLiteral("&Copy Clocks"),
-                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
 
     mnuview->addSeparator();
     mnuViewLater = command(mnuview, nullptr, "mnuViewLater",
                            QStringLiteral("A Quarter Hour La&ter"),
-                           QKeySequence(Qt::ALT | Qt::Key_Right));
+                           {QKeySequence(Qt::ALT | Qt::Key_Right)});
     mnuViewEarlier = command(mnuview, nullptr, "mnuViewEarlier",
                              QStringLiteral("A Quarter Hour &Earlier"),
-                             QKeySequence(Qt::ALT | Qt::Key_Left));
+                             {QKeySequence(Qt::ALT | Qt::Key_Left)});
+    // Several window managers keep Alt+Shift+arrows for sending a window to another
+    // desktop, and never pass them on: the hours have Alt+Page Down and Up as well.
     mnuViewHourLater = command(mnuview, nullptr, "mnuViewHourLater",
                                QStringLiteral("An &Hour Later"),
-                               QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right));
-    mnuViewHourEarlier = command(mnuview, nullptr, "mnuViewHourEarlier",
-                                 QStringLiteral("An Hour Earlie&r"),
-                                 QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left));
+                               {QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right),
+                                QKeySequence(Qt::ALT | Qt::Key_PageDown)});
+    mnuViewHourEarlier = command(
+        mnuview, nullptr, "mnuViewHourEarlier", QStringLiteral("An Hour Earlie&r"),
+        {QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left), QKeySequence(Qt::ALT | Qt::Key_PageUp)});
     mnuViewNow = command(mnuview, nullptr, "mnuViewNow", QStringLiteral("Back to &Now"),
-                         QKeySequence(Qt::Key_Escape));
+                         {QKeySequence(Qt::Key_Escape)});
     // Esc belongs to the window only while there is a planned moment to leave.
     mnuViewNow->setEnabled(false);
 

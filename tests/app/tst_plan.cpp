@@ -274,6 +274,8 @@ void TestPlan::keysWhateverHasTheFocus()
         {Qt::AltModifier, Qt::Key_Left, QTime(21, 0)},
         {Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Left, QTime(20, 0)},
         {Qt::AltModifier, Qt::Key_Left, QTime(19, 45)},
+        {Qt::AltModifier, Qt::Key_PageDown, QTime(20, 45)},
+        {Qt::AltModifier, Qt::Key_PageUp, QTime(19, 45)},
     };
     for (const auto &s : steps) {
         QTest::keyClick(QApplication::focusWidget(), s.key, s.modifiers);
