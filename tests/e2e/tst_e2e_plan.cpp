@@ -150,8 +150,6 @@ private:
     quint32 window_ = 0;
     QElapsedTimer sinceLaunch_;
     int copies_ = 0;
-    // The settings an unplanned run wrote at its end.
-    QByteArray unplannedSettings_;
 };
 
 void TestEndToEndPlan::initTestCase()
@@ -297,47 +295,48 @@ void TestEndToEndPlan::keysAndWheelPlanTheClocks()
                             + expectedLines(planned).join(" | ")));
     }
 
-    // Alt+Shift+arrows: a window manager may keep them for itself (openbox sends the window
-    // to the next desktop); where they reach the program they step an hour.
-    bool reached = false;
-    QStringList desktops;
+    // Alt+Shift+arrows: openbox keeps them for itself (it sends the window to the desktop
+    // beside), and the program never sees them; every other window manager here passes
+    // them on, and each steps an hour.
     for (const auto &[k, hours] :
          {std::pair("alt+shift+Right", 1), std::pair("alt+shift+Left", -1)}) {
         QVERIFY(key(k));
         // Back to the window, on whichever desktop it is now.
         QVERIFY(x_.activate(window_));
-        desktops << x_.property(window_, "_NET_WM_DESKTOP").value_or("none");
+        const QString desktop = x_.property(window_, "_NET_WM_DESKTOP").value_or("none");
         got = copied();
-        if (got == expectedLines(planned + hours * 3600)) {
-            reached = true;
+        const bool reached = got == expectedLines(planned + hours * 3600);
+        qInfo("under %s, %s %s; the window is on desktop %s", qPrintable(windowManagerName(wm_)), k,
+              reached ? "steps an hour" : "changes nothing", qPrintable(desktop));
+        if (reached)
             planned += hours * 3600;
-        } else {
+        else if (wm_ != WindowManager::Openbox)
+            QFAIL(qPrintable(QString(k) + " did not step an hour: " + got.join(" | ")));
+        else
             QVERIFY2(got == expectedLines(planned),
                      qPrintable(QString(k) + ": " + got.join(" | ")));
-        }
     }
-    qInfo("%s %s Alt+Shift+arrows; the window on desktop %s after them",
-          qPrintable(windowManagerName(wm_)), reached ? "passes on" : "keeps",
-          qPrintable(desktops.join(", then ")));
-    if (wm_ != WindowManager::Openbox)
-        QVERIFY2(reached, "Alt+Shift+Right did not reach the program");
 
     // Esc: the clocks now again, and the run ends unplanned.
     QVERIFY(key("Escape"));
     got = copied();
     QVERIFY2(live(got), qPrintable("after Esc: " + got.join(" | ")));
     QCOMPARE(close(), 0);
-    unplannedSettings_ = readFile(confPath());
-    QVERIFY2(unplannedSettings_.contains("\nLocation 1=Sydney\n"), unplannedSettings_.constData());
 }
 
 void TestEndToEndPlan::plannedEndLeavesSettings()
 {
-    // A run on the settings an unplanned one wrote, ended while the clocks show summer
-    // time (now is standard time): the file stays as it was, byte for byte.
-    QVERIFY2(!unplannedSettings_.isEmpty(), "no settings from an unplanned run");
-    QVERIFY(start(unplannedSettings_));
+    // The settings an unplanned run writes, then a run on them ended while the clocks
+    // show summer time (now is standard time): the file stays as it was, byte for byte.
+    QVERIFY(start(FirstSettings));
     QStringList got;
+    QVERIFY2(waitFor([&] { return live(got = copied()); }, 30000),
+             qPrintable("not the clocks now: " + got.join(" | ")));
+    QCOMPARE(close(), 0);
+    const QByteArray unplanned = readFile(confPath());
+    QVERIFY2(unplanned.contains("\nLocation 1=Sydney\n"), unplanned.constData());
+
+    QVERIFY(start(unplanned));
     QVERIFY2(waitFor([&] { return live(got = copied()); }, 30000),
              qPrintable("not the clocks now: " + got.join(" | ")));
     QVERIFY(key("alt+Right"));
@@ -347,7 +346,7 @@ void TestEndToEndPlan::plannedEndLeavesSettings()
     QCOMPARE(got, expectedLines(planned));
     QCOMPARE_NE(localOffset(planned), localOffset(startInstant()));
     QCOMPARE(close(), 0);
-    QCOMPARE(readFile(confPath()), unplannedSettings_);
+    QCOMPARE(readFile(confPath()), unplanned);
 }
 
 // The session's own configuration folders keep the user's and the system's settings out,
