@@ -3,7 +3,7 @@
 // notches go through the XTest extension (xdotool) as a user's do, past the window
 // manager's own bindings; File > Copy Clocks puts the clocks on the clipboard, which this
 // process, a client of the same display, reads back. The local zone is a POSIX rule of the
-// test's own, the moment one libfaketime fixes an hour before its summer time begins; three
+// test's own, the moment one libfaketime fixes just before its summer time begins; three
 // places follow their zones of the system's database, one keeps its values by hand.
 #include "testfiles.h"
 #include "xsession.h"
@@ -18,8 +18,10 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -270,12 +272,12 @@ void TestEndToEndPlan::keysAndWheelPlanTheClocks()
         {"Alt+Left", {"key", "--clearmodifiers", "alt+Left"}, -15},
         // The centre face lies 144 to 217 pixels from the client area's left and 88 to
         // 161 below the menu bar, which is less than 40 pixels high.
-        {"the wheel away, over the centre face",
+        {"the wheel away from the user, over the centre face",
          {"mousemove", "--window", window, "180", "150", "click", "4"},
          15},
-        {"Shift+wheel towards", {"keydown", "shift", "click", "5", "keyup", "shift"}, -60},
+        {"Shift+wheel towards the user", {"keydown", "shift", "click", "5", "keyup", "shift"}, -60},
         {"Alt+Page Up, back across the change", {"key", "--clearmodifiers", "alt+Prior"}, -60},
-        {"the wheel towards", {"click", "5"}, -15},
+        {"the wheel towards the user", {"click", "5"}, -15},
         {"Alt+Right", {"key", "--clearmodifiers", "alt+Right"}, 15},
     };
     // The first step goes to the next local quarter hour: the program's now is a few
@@ -349,24 +351,17 @@ void TestEndToEndPlan::plannedEndLeavesSettings()
     QCOMPARE(readFile(confPath()), unplanned);
 }
 
-// The session's own configuration folders keep the user's and the system's settings out,
-// the window managers' default key bindings with them; those which read theirs there get
-// the distribution's files, as on a user's fresh account.
+// The session's own configuration folders keep the user's and the system's settings out.
+// openbox reads its default key bindings only from there, and its few built-in ones leave
+// Alt+Shift+arrows free: it gets the distribution's file, as on a user's fresh account.
+// icewm, fluxbox and xfwm4 find their defaults elsewhere or have them built in.
 bool giveDefaultKeys(const XSession &x, WindowManager wm)
 {
-    const QString config = x.environment().value("XDG_CONFIG_HOME");
-    QString from, to;
-    if (wm == WindowManager::Openbox) {
-        from = "/etc/xdg/openbox/rc.xml";
-        to = config + "/openbox/rc.xml";
-    } else if (wm == WindowManager::Xfwm4) {
-        from = "/etc/xdg/xfce4/xfconf/xfce-perchannel-xml/xfce4-keyboard-shortcuts.xml";
-        to = config + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-keyboard-shortcuts.xml";
-    } else {
-        return true; // icewm and fluxbox read theirs from their own system folders
-    }
-    const QByteArray bytes = readFile(from);
-    return !bytes.isEmpty() && writeFile(to, bytes);
+    if (wm != WindowManager::Openbox)
+        return true;
+    const QByteArray rc = readFile("/etc/xdg/openbox/rc.xml");
+    return !rc.isEmpty()
+           && writeFile(x.environment().value("XDG_CONFIG_HOME") + "/openbox/rc.xml", rc);
 }
 
 int main(int argc, char **argv)
