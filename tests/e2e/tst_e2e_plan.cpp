@@ -45,16 +45,6 @@ constexpr Place Places[4] = {{"Sydney", "Australia/Sydney", 0},
 constexpr const char *FirstSettings = "[Start]\nLocation 1=Sydney\nLocation 2=Kathmandu\n"
                                       "Location 3=St Johns\nLocation 4=Mumbai\n";
 
-WindowManager chosenWindowManager()
-{
-    const QByteArray name = qgetenv("E2E_WM");
-    for (WindowManager wm : {WindowManager::Openbox, WindowManager::Icewm, WindowManager::Fluxbox,
-                             WindowManager::Xfwm4})
-        if (name == windowManagerName(wm).toUtf8())
-            return wm;
-    return WindowManager::Openbox;
-}
-
 // 2027-03-28 00:02:37 UTC, 01:02 local standard time: the summer time begins 57 minutes
 // on, and the first quarter-hour step (to 01:15) is 12 minutes away, far more than a run
 // takes.
