@@ -27,16 +27,6 @@ namespace {
 constexpr QSize Full(367, 360), FullLeast(361, 335);
 constexpr QSize Single(127, 192), SingleLeast(121, 167);
 
-WindowManager chosenWindowManager()
-{
-    const QByteArray name = qgetenv("E2E_WM");
-    for (WindowManager wm : {WindowManager::Openbox, WindowManager::Icewm, WindowManager::Fluxbox,
-                             WindowManager::Xfwm4})
-        if (name == windowManagerName(wm).toUtf8())
-            return wm;
-    return WindowManager::Openbox;
-}
-
 // A window as the X server shows it: its outer rectangle (the client's, grown by the
 // frame the window manager records) and its client area.
 struct Seen {

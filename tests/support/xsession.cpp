@@ -69,6 +69,16 @@ QString windowManagerName(WindowManager wm)
     return QStringLiteral("none");
 }
 
+WindowManager chosenWindowManager()
+{
+    const QByteArray name = qgetenv("E2E_WM");
+    for (WindowManager wm : {WindowManager::Openbox, WindowManager::Icewm, WindowManager::Fluxbox,
+                             WindowManager::Xfwm4})
+        if (name == windowManagerName(wm).toUtf8())
+            return wm;
+    return WindowManager::Openbox;
+}
+
 XSession::XSession(WindowManager wm) : wm_(wm) {}
 
 XSession::~XSession()

@@ -23,6 +23,9 @@
 enum class WindowManager { Openbox, Icewm, Fluxbox, Xfwm4, None };
 // Its command's name, as the suites' tables and messages name it.
 QString windowManagerName(WindowManager wm);
+// The one the environment's E2E_WM names, as each window manager's run of a suite sets
+// it; openbox when it names none of them.
+WindowManager chosenWindowManager();
 
 class XSession {
 public:
