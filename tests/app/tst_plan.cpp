@@ -86,11 +86,14 @@ QString spoken(QObject *o, QAccessible::Text kind)
     return a ? a->text(kind) : QString();
 }
 
-void wheel(QWidget *over, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// inverted: the desktop turns scrolling the other way ("natural" scrolling), so delta's
+// sign is the opposite of the wheel's turn.
+void wheel(QWidget *over, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           bool inverted = false)
 {
     const QPointF at(over->width() / 2.0, over->height() / 2.0);
     QWheelEvent e(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                  Qt::NoScrollPhase, false);
+                  Qt::NoScrollPhase, inverted);
     QApplication::sendEvent(over, &e);
 }
 
@@ -234,6 +237,13 @@ void TestPlan::wheelOverFacesAndTimes()
     wheel(c.HomeDigitalTime[0], 60);
     QCOMPARE(showsAt(QDateTime(QDate(2027, 3, 27), QTime(21, 0), Qt::UTC), true), QString());
     QCOMPARE(label(), QStringLiteral("Planned: +53 min"));
+    // Under natural scrolling a turn away from the user comes as a negative delta: later
+    // all the same, and a turn towards the user earlier.
+    wheel(c.HomeTime[4], -120, Qt::NoModifier, true);
+    QCOMPARE(showsAt(QDateTime(QDate(2027, 3, 27), QTime(21, 15), Qt::UTC), true), QString());
+    wheel(c.HomeDigitalTime[1], 240, Qt::NoModifier, true);
+    QCOMPARE(showsAt(QDateTime(QDate(2027, 3, 27), QTime(20, 45), Qt::UTC), true), QString());
+    QCOMPARE(label(), QStringLiteral("Planned: +38 min"));
 
     // Over a picker the wheel is the picker's own, and over anything else nothing plans.
     action(*w_, "mnuViewNow")->trigger();
