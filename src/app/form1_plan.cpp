@@ -7,6 +7,7 @@
 #include "clock/clockface.h"
 #include "clock/paintclock.h"
 #include "clock/ticklogic.h"
+#include "core/rounding.h"
 #include "core/twips.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ constexpr int LabelMaxWidth = 2 * (LabelCentre - 1815);
 
 qint64 wholeSecond(qint64 ms)
 {
-    return ms >= 0 ? ms / 1000 * 1000 : -((-ms + 999) / 1000) * 1000;
+    return floorDiv(ms, 1000) * 1000;
 }
 
 } // namespace
