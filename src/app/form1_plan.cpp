@@ -196,14 +196,18 @@ void Form1::setPlannedLook(bool planned)
         HomeTime[i]->setAccessibleName(planned ? face + QStringLiteral(", planned") : face);
         text->setAccessibleName(planned ? time + QStringLiteral(", planned") : time);
     }
-    QPalette lp = Label2->palette();
-    lp.setColor(QPalette::WindowText, planned ? QColor(PlannedText) : QColor(Qt::black));
-    Label2->setPalette(lp);
     if (planned) {
+        // Given back whole at the way back: the label's text has the desktop's colour,
+        // which need not be black.
+        livePalette_ = Label2->palette();
+        QPalette lp = livePalette_;
+        lp.setColor(QPalette::WindowText, QColor(PlannedText));
+        Label2->setPalette(lp);
         Label2->setCursor(Qt::PointingHandCursor);
         Label2->setToolTip(QStringLiteral("The clocks show a planned moment, not now. Click here "
                                           "or press Esc to go back to now."));
     } else {
+        Label2->setPalette(livePalette_);
         Label2->unsetCursor();
         Label2->setToolTip(QString());
         Label2->setAccessibleName(QString());

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -350,9 +351,16 @@ void TestPlan::backToNow_data()
 void TestPlan::backToNow()
 {
     QFETCH(QString, way);
+    // A desktop whose window text is not black: the label's text takes its colour.
+    const QPalette desktop = QApplication::palette();
+    const auto restorePalette = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+    QPalette themed = desktop;
+    themed.setColor(QPalette::WindowText, QColor(0, 100, 0));
+    QApplication::setPalette(themed);
     QVERIFY(open());
     const Form1Access c = ui(*w_);
     const QRect liveLabel = c.Label2->geometry();
+    QCOMPARE(c.Label2->palette().color(QPalette::WindowText), QColor(0, 100, 0));
     QStringList names;
     for (int i = 0; i < CellCount; ++i)
         names << c.HomeTime[i]->accessibleName() << c.HomeDigitalTime[i]->accessibleName();
@@ -380,6 +388,7 @@ void TestPlan::backToNow()
     QCOMPARE(showsAt(LiveUtc, false), QString());
     QCOMPARE(c.HomeDigitalTime[0]->font(), liveFont);
     QCOMPARE(c.HomeDigitalTime[2]->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(c.Label2->palette().color(QPalette::WindowText), QColor(0, 100, 0));
     QStringList namesNow;
     for (int i = 0; i < CellCount; ++i)
         namesNow << c.HomeTime[i]->accessibleName() << c.HomeDigitalTime[i]->accessibleName();
