@@ -198,6 +198,8 @@ private:
     // The planned instant (ms since 1970, UTC); none while the clocks show now.
     std::optional<qint64> planned_;
     WheelNotches wheel_;
+    // Label2's colours while the clocks show now, kept while it shows a planned moment.
+    QPalette livePalette_;
     QAction *mnuFileCopy = nullptr, *mnuViewLater = nullptr, *mnuViewEarlier = nullptr,
             *mnuViewHourLater = nullptr, *mnuViewHourEarlier = nullptr, *mnuViewNow = nullptr;
     void createPlanCommands();

@@ -7,6 +7,7 @@
 #include "clock/clockface.h"
 #include "clock/paintclock.h"
 #include "clock/ticklogic.h"
+#include "core/rounding.h"
 #include "core/twips.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ constexpr int LabelMaxWidth = 2 * (LabelCentre - 1815);
 
 qint64 wholeSecond(qint64 ms)
 {
-    return ms >= 0 ? ms / 1000 * 1000 : -((-ms + 999) / 1000) * 1000;
+    return floorDiv(ms, 1000) * 1000;
 }
 
 } // namespace
@@ -198,14 +199,18 @@ void Form1::setPlannedLook(bool planned)
         HomeTime[i]->setAccessibleName(planned ? face + QStringLiteral(", planned") : face);
         text->setAccessibleName(planned ? time + QStringLiteral(", planned") : time);
     }
-    QPalette lp = Label2->palette();
-    lp.setColor(QPalette::WindowText, planned ? QColor(PlannedText) : QColor(Qt::black));
-    Label2->setPalette(lp);
     if (planned) {
+        // Given back whole at the way back: the label's text has the desktop's colour,
+        // which need not be black.
+        livePalette_ = Label2->palette();
+        QPalette lp = livePalette_;
+        lp.setColor(QPalette::WindowText, QColor(PlannedText));
+        Label2->setPalette(lp);
         Label2->setCursor(Qt::PointingHandCursor);
         Label2->setToolTip(QStringLiteral("The clocks show a planned moment, not now. Click here "
                                           "or press Esc to go back to now."));
     } else {
+        Label2->setPalette(livePalette_);
         Label2->unsetCursor();
         Label2->setToolTip(QString());
         Label2->setAccessibleName(QString());

@@ -1,5 +1,6 @@
 #include "app/timeplan.h"
 
+#include "core/rounding.h"
 #include "locations/placezone.h"
 
 #include <QDate>
@@ -13,12 +14,6 @@ namespace {
 
 constexpr qint64 MinuteMs = 60000;
 constexpr qint64 DayMs = 86400000;
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    const qint64 q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 } // namespace
 

@@ -16,8 +16,8 @@ namespace vintora {
 
 enum class PlanUnit { Quarter, Hour };
 
-// The local clock's offset from UTC at an instant, in seconds east: what the local cell
-// shows there minus UTC. Both take and give ms since 1970, UTC.
+// The local clock's offset from UTC at an instant (ms since 1970, UTC), in seconds east:
+// what the local cell shows there minus UTC. planStep takes and gives such instants.
 using LocalOffsetAt = std::function<qint64(qint64 utcMs)>;
 
 // One step later (direction > 0) or earlier (direction < 0). A moment on a quarter hour

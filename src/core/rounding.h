@@ -26,6 +26,13 @@ inline std::optional<std::int32_t> toInt32(double v)
     return static_cast<std::int32_t>(r);
 }
 
+// a / b rounded towards minus infinity (b not 0): instants before 1970 fall in the same
+// second, minute or day as those after it do, floorDiv(-1, 1000) being -1.
+inline std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
 inline std::optional<std::int16_t> toInt16(double v)
 {
     const double r = roundHalfEven(v);

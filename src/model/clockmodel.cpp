@@ -2,6 +2,7 @@
 
 #include "clock/ticklogic.h"
 #include "core/regularfile.h"
+#include "core/rounding.h"
 #include "locations/datafile.h"
 #include "tz/zonenames.h"
 
@@ -14,11 +15,6 @@
 
 namespace vintora {
 namespace {
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
 
 // A date value on the straight time line of UTC seconds. utcMsOf reads the fraction of a
 // date before 1900 the wrong way round; the instants given here reach back to the year 100.

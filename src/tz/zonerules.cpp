@@ -1,6 +1,7 @@
 #include "tz/zonerules.h"
 
 #include "core/regularfile.h"
+#include "core/rounding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,11 +45,6 @@ Classified classify(const Period &p, const Period *before, const Period *after)
 }
 
 constexpr qint64 DaySecs = 86400;
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
 
 qint64 msOf(qint64 secs)
 {

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -86,11 +87,14 @@ QString spoken(QObject *o, QAccessible::Text kind)
     return a ? a->text(kind) : QString();
 }
 
-void wheel(QWidget *over, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// inverted: the desktop turns scrolling the other way ("natural" scrolling), so delta's
+// sign is the opposite of the wheel's turn.
+void wheel(QWidget *over, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           bool inverted = false)
 {
     const QPointF at(over->width() / 2.0, over->height() / 2.0);
     QWheelEvent e(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                  Qt::NoScrollPhase, false);
+                  Qt::NoScrollPhase, inverted);
     QApplication::sendEvent(over, &e);
 }
 
@@ -234,6 +238,13 @@ void TestPlan::wheelOverFacesAndTimes()
     wheel(c.HomeDigitalTime[0], 60);
     QCOMPARE(showsAt(QDateTime(QDate(2027, 3, 27), QTime(21, 0), Qt::UTC), true), QString());
     QCOMPARE(label(), QStringLiteral("Planned: +53 min"));
+    // Under natural scrolling a turn away from the user comes as a negative delta: later
+    // all the same, and a turn towards the user earlier.
+    wheel(c.HomeTime[4], -120, Qt::NoModifier, true);
+    QCOMPARE(showsAt(QDateTime(QDate(2027, 3, 27), QTime(21, 15), Qt::UTC), true), QString());
+    wheel(c.HomeDigitalTime[1], 240, Qt::NoModifier, true);
+    QCOMPARE(showsAt(QDateTime(QDate(2027, 3, 27), QTime(20, 45), Qt::UTC), true), QString());
+    QCOMPARE(label(), QStringLiteral("Planned: +38 min"));
 
     // Over a picker the wheel is the picker's own, and over anything else nothing plans.
     action(*w_, "mnuViewNow")->trigger();
@@ -342,9 +353,16 @@ void TestPlan::backToNow_data()
 void TestPlan::backToNow()
 {
     QFETCH(QString, way);
+    // A desktop whose window text is not black: the label's text takes its colour.
+    const QPalette desktop = QApplication::palette();
+    const auto restorePalette = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+    QPalette themed = desktop;
+    themed.setColor(QPalette::WindowText, QColor(0, 100, 0));
+    QApplication::setPalette(themed);
     QVERIFY(open());
     const Form1Access c = ui(*w_);
     const QRect liveLabel = c.Label2->geometry();
+    QCOMPARE(c.Label2->palette().color(QPalette::WindowText), QColor(0, 100, 0));
     QStringList names;
     for (int i = 0; i < CellCount; ++i)
         names << c.HomeTime[i]->accessibleName() << c.HomeDigitalTime[i]->accessibleName();
@@ -372,6 +390,7 @@ void TestPlan::backToNow()
     QCOMPARE(showsAt(LiveUtc, false), QString());
     QCOMPARE(c.HomeDigitalTime[0]->font(), liveFont);
     QCOMPARE(c.HomeDigitalTime[2]->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(c.Label2->palette().color(QPalette::WindowText), QColor(0, 100, 0));
     QStringList namesNow;
     for (int i = 0; i < CellCount; ++i)
         namesNow << c.HomeTime[i]->accessibleName() << c.HomeDigitalTime[i]->accessibleName();

@@ -34,16 +34,6 @@ using namespace vintora;
 
 namespace {
 
-// Sorted: Adelaide, Berlin, Berlin, Delhi, Kathmandu, Nowhere, paris, Tokyo.
-const QByteArray Fixture = "Tokyo,540,0\r\n"
-                           "paris,60,60\r\n"
-                           "Kathmandu,345,0\r\n"
-                           "Delhi,330,0\r\n"
-                           "Adelaide,570,60\r\n"
-                           "Berlin,60,60\r\n"
-                           "Berlin,120,0\r\n"
-                           "Nowhere,,30\r\n";
-
 QStringList listOf(const QComboBox *c)
 {
     QStringList l;
@@ -143,7 +133,7 @@ int TestCatalogue::ticksSince(Form1 &w)
 
 void TestCatalogue::startUpAsFirstRun()
 {
-    QVERIFY(writeFile(dir_->filePath("ZELQ.dat"), Fixture));
+    QVERIFY(writeFile(dir_->filePath("ZELQ.dat"), PickerCatalogue));
     Form1 w(clocks_, dir_->path());
     const QStringList sorted {"Adelaide",  "Berlin",  "Berlin", "Delhi",
                               "Kathmandu", "Nowhere", "paris",  "Tokyo"};
@@ -170,7 +160,7 @@ void TestCatalogue::startUpAsFirstRun()
 
 void TestCatalogue::choiceFromList()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     startCounting(*w);
@@ -206,7 +196,7 @@ void TestCatalogue::choiceFromList()
 
 void TestCatalogue::pastedName()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     w->show();
     startCounting(*w);
     QLineEdit *edit = ui(*w).Combo1[1]->lineEdit();
@@ -226,7 +216,7 @@ void TestCatalogue::pastedName()
 
 void TestCatalogue::typedCharacterFallsBack()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     w->show();
     startCounting(*w);
     QComboBox *c = ui(*w).Combo1[2];
@@ -247,7 +237,7 @@ void TestCatalogue::typedCharacterFallsBack()
 
 void TestCatalogue::duplicatesUseEarlierRecord()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     QComboBox *c = ui(*w).Combo1[0];
     QCOMPARE(c->itemText(1), QString("Berlin"));
     QCOMPARE(c->itemText(2), QString("Berlin"));
@@ -265,7 +255,7 @@ void TestCatalogue::duplicatesUseEarlierRecord()
 
 void TestCatalogue::emptyOffsetShowsUtc()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     ui(*w).Combo1[1]->setEditText("Nowhere");
     QVERIFY(clocks_.UtcOffset[2].isEmpty());
     QCOMPARE(clocks_.DstBias[2], 30);
@@ -299,7 +289,7 @@ void TestCatalogue::emptyTable()
 
 void TestCatalogue::busyCopiesButDrawsNothing()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     const QString before = ui(*w).HomeDigitalTime[4]->text();
     ui(*w).model.Busy = true;
     ui(*w).Combo1[3]->setEditText("Tokyo");
@@ -313,12 +303,12 @@ void TestCatalogue::busyCopiesButDrawsNothing()
 
 void TestCatalogue::updateAfterNameRemoved()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     ui(*w).Combo1[0]->setEditText("Tokyo");
     ui(*w).Combo1[1]->setEditText("Delhi");
     ui(*w).Combo1[2]->setEditText("Kathmandu");
     ui(*w).DST[2]->setValue(DstChecked);
-    QByteArray changed = Fixture;
+    QByteArray changed = PickerCatalogue;
     changed.replace("Delhi,330,0\r\n", "");
     changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
     QVERIFY(writeFile(ui(*w).model.DataPath, changed));
@@ -347,10 +337,10 @@ void TestCatalogue::updateAfterNameRemoved()
 
 void TestCatalogue::updateAfterOffsetChanged()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     ui(*w).Combo1[0]->setEditText("Adelaide");
     ui(*w).DST[1]->setValue(DstChecked);
-    QByteArray changed = Fixture;
+    QByteArray changed = PickerCatalogue;
     changed.replace("Adelaide,570,60", "Adelaide,630,60");
     QVERIFY(writeFile(ui(*w).model.DataPath, changed));
     ui(*w).mnuFileUpdate->trigger(); // the menu entry runs the button's action
@@ -364,7 +354,7 @@ void TestCatalogue::updateAfterOffsetChanged()
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(ui(*w).Combo1[2]->currentText(), QString());
     QVERIFY(clocks_.UtcOffset[3].isEmpty());
-    QVERIFY(writeFile(ui(*w).model.DataPath, Fixture));
+    QVERIFY(writeFile(ui(*w).model.DataPath, PickerCatalogue));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(ui(*w).Combo1[2]->currentText(), QString("Adelaide"));
     QCOMPARE(clocks_.UtcOffset[3], Variant(570));
@@ -386,7 +376,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     QFETCH(QString, reason);
     if (kind == "unreadable" && geteuid() == 0)
         QSKIP("root reads every file");
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
     for (int k = 0; k < 4; ++k)
         ui(*w).Combo1[k]->setEditText(chosen[k]);
@@ -396,7 +386,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     // An editor saving by delete and rename: for a moment the file is not there.
     const QString path = ui(*w).model.DataPath;
     QVERIFY(QFile::remove(path));
-    QVERIFY(makeBadFile(kind, path, 0, Fixture));
+    QVERIFY(makeBadFile(kind, path, 0, PickerCatalogue));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
     QCOMPARE(boxes_->texts.size(), 1);
     const QString text = boxes_->texts.takeFirst();
@@ -416,7 +406,7 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
     if (kind == "folder")
         QVERIFY(QDir().rmdir(path));
     QFile::remove(path);
-    QByteArray changed = Fixture;
+    QByteArray changed = PickerCatalogue;
     changed.replace("Kathmandu,345,0", "Kathmandu,350,15");
     QVERIFY(writeFile(path, changed));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
@@ -430,11 +420,11 @@ void TestCatalogue::updateKeepsPlacesWhenUnreadable()
 
 void TestCatalogue::updateWarnsAfterPutBack()
 {
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     const QStringList chosen {"Tokyo", "Delhi", "Kathmandu", "paris"};
     for (int k = 0; k < 4; ++k)
         ui(*w).Combo1[k]->setEditText(chosen[k]);
-    QVERIFY(writeFile(ui(*w).model.DataPath, Fixture + "Oslo,60"));
+    QVERIFY(writeFile(ui(*w).model.DataPath, PickerCatalogue + "Oslo,60"));
     QStringList shown;
     QList<Variant> offsets;
     bool busy = true;
@@ -457,14 +447,14 @@ void TestCatalogue::updateWarnsAfterPutBack()
 
 void TestCatalogue::updateKeepsNamesOfMixedEncodings()
 {
-    auto w = open(Fixture
+    auto w = open(PickerCatalogue
                   + "Z\xC3\xBCrich,60,60\r\nK\xC3\xB8"
                     "benhavn,60,60\r\n");
     ui(*w).Combo1[0]->setEditText(QString::fromUtf8("Z\u00fcrich"));
     ui(*w).Combo1[1]->setEditText(QString::fromUtf8("K\u00f8benhavn"));
     // One record added by a program that writes the old code page.
     QVERIFY(writeFile(ui(*w).model.DataPath,
-                      Fixture
+                      PickerCatalogue
                           + "Z\xC3\xBCrich,60,60\r\nS\xE3o Paulo,-180,0\r\nK\xC3\xB8"
                             "benhavn,60,60\r\n"));
     QTest::mouseClick(ui(*w).Command3, Qt::LeftButton);
@@ -481,7 +471,8 @@ void TestCatalogue::longName()
     // line of a longer one, which the picker's text field cuts short.
     const QString atLimit = "Y" + QString(MaxNameLength - 1, u'y');
     const QString beyond = "Z" + QString(MaxNameLength, u'z');
-    auto w = open(Fixture + atLimit.toUtf8() + ",600,0\r\n" + beyond.toUtf8() + ",660,0\r\n");
+    auto w = open(PickerCatalogue + atLimit.toUtf8() + ",600,0\r\n" + beyond.toUtf8()
+                  + ",660,0\r\n");
     QCOMPARE(boxes_->texts.size(), 1);
     const QString text = boxes_->texts.takeFirst();
     QVERIFY2(text.contains("The name on line 10 is longer than the 32767 characters a picker "
@@ -594,7 +585,7 @@ void TestCatalogue::longRunOfLineEnds()
     // takes some 256 times as long; the fastest of several starts of each is compared.
     QByteArray places;
     while (places.size() < 600 * 1024)
-        places += Fixture;
+        places += PickerCatalogue;
     const int firstBlank = int(places.count('\n')) + 1;
     const auto fastest = [&](int lineEnds, qint64 &best) {
         const QByteArray bytes = places + QByteArray(lineEnds, '\n') + "Last,0,0\r\n";
@@ -633,7 +624,7 @@ void TestCatalogue::editDataFile()
     // end: a window that waited for its editor would never come back from the command.
     const QString folder = dir_->filePath("my clocks; touch injected");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeFile(folder + "/ZELQ.dat", Fixture));
+    QVERIFY(writeFile(folder + "/ZELQ.dat", PickerCatalogue));
     const QString log = dir_->filePath("args.txt");
     const QString release = dir_->filePath("release"), ended = dir_->filePath("ended");
     const QString editor = dir_->filePath("editor.sh");
@@ -681,7 +672,7 @@ void TestCatalogue::editorCannotStart()
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, "ZELQ", "ZELQ");
         store.setValue("Start/Editor", "/nonexistent/editor");
     }
-    auto w = open(Fixture);
+    auto w = open(PickerCatalogue);
     QTest::mouseClick(ui(*w).Command2, Qt::LeftButton);
     QTRY_COMPARE(boxes_->texts.size(), 1);
     QCOMPARE(boxes_->titles[0], QString("Vintora"));

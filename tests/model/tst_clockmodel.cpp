@@ -595,15 +595,6 @@ void TestClockModel::localZone()
     QCOMPARE(clocks.LocalToUtc, -345);
 }
 
-const QByteArray Fixture = "Tokyo,540,0\r\n"
-                           "paris,60,60\r\n"
-                           "Kathmandu,345,0\r\n"
-                           "Delhi,330,0\r\n"
-                           "Adelaide,570,60\r\n"
-                           "Berlin,60,60\r\n"
-                           "Berlin,120,0\r\n"
-                           "Nowhere,,30\r\n";
-
 void TestClockModel::exactNamesOnly_data()
 {
     // A text names a place only as the file writes it; any other falls back to the
@@ -630,7 +621,7 @@ void TestClockModel::exactNamesOnly()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QFETCH(int, offset);
-    const Catalogue cat(Fixture);
+    const Catalogue cat(PickerCatalogue);
     ClockTable clocks;
     ClockModel m(clocks);
     cat.into(m);

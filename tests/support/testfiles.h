@@ -10,6 +10,18 @@
 #include <cstdint>
 #include <sys/stat.h>
 
+// A catalogue for the pickers' choice rules: a name in lower case, two places of one name
+// and one without an offset. Sorted: Adelaide, Berlin, Berlin, Delhi, Kathmandu, Nowhere,
+// paris, Tokyo.
+inline const QByteArray PickerCatalogue = "Tokyo,540,0\r\n"
+                                          "paris,60,60\r\n"
+                                          "Kathmandu,345,0\r\n"
+                                          "Delhi,330,0\r\n"
+                                          "Adelaide,570,60\r\n"
+                                          "Berlin,60,60\r\n"
+                                          "Berlin,120,0\r\n"
+                                          "Nowhere,,30\r\n";
+
 // Writes bytes as the whole file, making the folders it lies in.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
