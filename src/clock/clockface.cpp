@@ -1,5 +1,7 @@
 #include "clock/clockface.h"
 
+#include "clock/faceboard.h"
+
 #include "core/twips.h"
 
 #include <QPaintEvent>
@@ -104,6 +106,20 @@ ClockFace::ClockFace(QRgb background, QWidget *parent) : QWidget(parent), backgr
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+ClockFace::~ClockFace()
+{
+    if (board_)
+        board_->forget(this);
+}
+
+void ClockFace::showChanged(const QRect &r)
+{
+    if (board_)
+        board_->update(r.translated(pos() - board_->pos()));
+    else
+        update(r);
+}
+
 void ClockFace::setGeometryTwips(int left, int top, int width, int height)
 {
     widthTwips_ = width;
@@ -141,7 +157,7 @@ void ClockFace::Cls()
     fitImage();
     image_.fill(background_);
     drawn_.reset();
-    update();
+    showChanged(rect());
 }
 
 void ClockFace::drawFace(const FaceSegments &segments)
@@ -174,14 +190,14 @@ void ClockFace::drawFace(const FaceSegments &segments)
     // Only the segments that moved change pixels on screen: from one second to the
     // next, the second hand alone.
     if (refitted || !drawn_) {
-        update();
+        showChanged(rect());
     } else {
         QRect changed;
         for (int i = 0; i < FaceSegmentCount; ++i)
             if (!sameSegment(segments[i], (*drawn_)[i]))
                 changed |= segmentBounds(segments[i]) | segmentBounds((*drawn_)[i]);
         if (!changed.isEmpty())
-            update(changed);
+            showChanged(changed);
     }
     drawn_ = segments;
 }
@@ -205,7 +221,7 @@ void ClockFace::drawTime(int hour, int minute, int second)
             if (!sameSegment(hand, old)) {
                 restoreSegment(image_, base_, old);
                 drawSegment(image_, hand, qRgb(0, 0, 0));
-                update(segmentBounds(hand) | segmentBounds(old));
+                showChanged(segmentBounds(hand) | segmentBounds(old));
                 old = hand;
             }
             return;

@@ -16,10 +16,16 @@ namespace vintora {
 // way the face is drawn must give this image, pixel for pixel.
 void drawWholeFace(QImage &image, const FaceSegments &segments, QRgb background);
 
+class FaceBoard;
+
 class ClockFace : public QWidget {
     Q_OBJECT
 public:
     ClockFace(QRgb background, QWidget *parent = nullptr);
+    ~ClockFace() override;
+
+    // The board that shows the face; none when the face paints itself.
+    FaceBoard *board() const { return board_; }
 
     // Place and size in twips; the face's Width as its drawing reads it.
     void setGeometryTwips(int left, int top, int width, int height);
@@ -45,6 +51,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class FaceBoard;
+    // Has what changed in r (in the face's pixels) shown: by the board, or by the face.
+    void showChanged(const QRect &r);
     // True when the image was made anew (first drawing, new size or pixel ratio).
     bool fitImage();
     // Whether the image has the widget's size and pixel ratio.
@@ -65,6 +74,7 @@ private:
     // drawn_ is timeSegments_ but for the second hand: the face's last drawing was drawTime's.
     bool timeDrawn_ = false;
     qint64 drawings_ = 0;
+    FaceBoard *board_ = nullptr;
 };
 
 } // namespace vintora
