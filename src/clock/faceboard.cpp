@@ -98,8 +98,8 @@ namespace {
 bool sameBytes(QImage::Format from, QImage::Format to)
 {
     return from == to
-        || (from == QImage::Format_RGB32
-            && (to == QImage::Format_ARGB32 || to == QImage::Format_ARGB32_Premultiplied));
+           || (from == QImage::Format_RGB32
+               && (to == QImage::Format_ARGB32 || to == QImage::Format_ARGB32_Premultiplied));
 }
 
 // The image the window's paint goes to, where the faces' rows can be copied straight

@@ -121,8 +121,7 @@ void TestFaceUpdate::repaintCoversEveryChange()
         QCOMPARE(facePaints.events, 0);
         // What the window shows where the face is, is the face's picture.
         const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
-        QCOMPARE(screen.copy(face.geometry()).convertToFormat(QImage::Format_RGB32),
-                 face.image());
+        QCOMPARE(screen.copy(face.geometry()).convertToFormat(QImage::Format_RGB32), face.image());
     }
 
     const QImage now = face.image();
