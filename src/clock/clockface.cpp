@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace vintora {
@@ -71,15 +70,40 @@ void drawSegment(QImage &image, const Segment &s, QRgb colour)
     walkLine(image.width(), image.height(), a, b, [&](int x, int y) { bits[y * n + x] = colour; });
 }
 
-// Puts back from `from` (an image of the same size) the pixels that segment s covers.
-void restoreSegment(QImage &image, const QImage &from, const Segment &s)
+// The base is a mask, one byte a pixel (black or not): a quarter of a picture's memory.
+void markSegment(QImage &mask, const Segment &s)
+{
+    uchar *bits = mask.bits();
+    const qsizetype n = mask.bytesPerLine();
+    const auto [a, b] = devicePoints(mask, s);
+    walkLine(mask.width(), mask.height(), a, b, [&](int x, int y) { bits[y * n + x] = 1; });
+}
+
+QRgb maskColour(uchar marked, QRgb background)
+{
+    return marked ? qRgb(0, 0, 0) : background;
+}
+
+// Puts back from the mask (of the same size) the pixels that segment s covers.
+void restoreSegment(QImage &image, const QImage &mask, const Segment &s, QRgb background)
 {
     QRgb *bits = pixels(image);
-    const QRgb *old = reinterpret_cast<const QRgb *>(from.constBits());
-    const qsizetype n = stride(image);
+    const uchar *marks = mask.constBits();
+    const qsizetype n = stride(image), m = mask.bytesPerLine();
     const auto [a, b] = devicePoints(image, s);
     walkLine(image.width(), image.height(), a, b,
-             [&](int x, int y) { bits[y * n + x] = old[y * n + x]; });
+             [&](int x, int y) { bits[y * n + x] = maskColour(marks[y * m + x], background); });
+}
+
+// The whole picture from the mask.
+void paintMask(QImage &image, const QImage &mask, QRgb background)
+{
+    const qsizetype n = stride(image), m = mask.bytesPerLine();
+    QRgb *bits = pixels(image);
+    const uchar *marks = mask.constBits();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            bits[y * n + x] = maskColour(marks[y * m + x], background);
 }
 
 bool sameBase(const FaceSegments &a, const FaceSegments &b)
@@ -167,24 +191,24 @@ void ClockFace::drawFace(const FaceSegments &segments)
     const bool refitted = fitImage();
     const Segment &hand = segments[SecondHandIndex];
     // All the segments are black, so the order they are drawn in changes no pixel: the
-    // marks and the two hour hands are drawn once a minute into base_, and a second only
+    // marks and the two hour hands are marked once a minute in base_, and a second only
     // puts back the pixels under the old second hand and draws the new one.
     if (!baseSegments_ || !sameBase(*baseSegments_, segments)) {
         if (base_.size() != image_.size()) {
-            base_ = QImage(image_.size(), QImage::Format_RGB32);
+            base_ = QImage(image_.size(), QImage::Format_Grayscale8);
             base_.setDevicePixelRatio(image_.devicePixelRatio());
         }
-        base_.fill(background_);
+        base_.fill(0);
         for (int i = 0; i < SecondHandIndex; ++i)
-            drawSegment(base_, segments[i], qRgb(0, 0, 0));
+            markSegment(base_, segments[i]);
         baseSegments_ = segments;
-        std::memcpy(image_.bits(), base_.constBits(), size_t(image_.sizeInBytes()));
+        paintMask(image_, base_, background_);
         drawSegment(image_, hand, qRgb(0, 0, 0));
     } else if (!drawn_) {
-        std::memcpy(image_.bits(), base_.constBits(), size_t(image_.sizeInBytes()));
+        paintMask(image_, base_, background_);
         drawSegment(image_, hand, qRgb(0, 0, 0));
     } else if (!sameSegment(hand, (*drawn_)[SecondHandIndex])) {
-        restoreSegment(image_, base_, (*drawn_)[SecondHandIndex]);
+        restoreSegment(image_, base_, (*drawn_)[SecondHandIndex], background_);
         drawSegment(image_, hand, qRgb(0, 0, 0));
     }
     // Only the segments that moved change pixels on screen: from one second to the
@@ -219,7 +243,7 @@ void ClockFace::drawTime(int hour, int minute, int second)
             ++drawings_;
             Segment &old = (*drawn_)[SecondHandIndex];
             if (!sameSegment(hand, old)) {
-                restoreSegment(image_, base_, old);
+                restoreSegment(image_, base_, old, background_);
                 drawSegment(image_, hand, qRgb(0, 0, 0));
                 showChanged(segmentBounds(hand) | segmentBounds(old));
                 old = hand;

@@ -65,7 +65,8 @@ private:
     QImage image_;
     // The segments on the image since the last drawing; none after Cls.
     std::optional<FaceSegments> drawn_;
-    // The background with all but the second hand of baseSegments_; none when unknown.
+    // The pixels of all but the second hand of baseSegments_, one byte each (non-zero:
+    // black); none when unknown.
     QImage base_;
     std::optional<FaceSegments> baseSegments_;
     // drawTime's segments and the hour, minute and width they were worked out for.
