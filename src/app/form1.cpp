@@ -561,7 +561,7 @@ void Form1::Timer_Timer()
     ClockTime = clockTimes(now.time, clocks, boxes);
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], ClockTime[i]);
-        HomeTime[i]->setAccessibleDescription(faceDescription(ClockTime[i]));
+        HomeTime[i]->describeTime(ClockTime[i]);
         // The text shows the minute: it is written again only when that moves.
         DateParts minute = dateParts(ClockTime[i]);
         minute.second = 0;

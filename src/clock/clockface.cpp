@@ -1,9 +1,12 @@
 #include "clock/clockface.h"
 
 #include "clock/faceboard.h"
+#include "clock/ticklogic.h"
 
 #include "core/twips.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -114,6 +117,27 @@ bool sameBase(const FaceSegments &a, const FaceSegments &b)
     return true;
 }
 
+// A face as a screen reader sees it: a widget whose description is the face's.
+class FaceAccessible : public QAccessibleWidget {
+public:
+    explicit FaceAccessible(ClockFace *face) : QAccessibleWidget(face) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<const ClockFace *>(widget())->description();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *faceAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String(ClockFace::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new FaceAccessible(static_cast<ClockFace *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 void drawWholeFace(QImage &image, const FaceSegments &segments, QRgb background)
@@ -128,6 +152,25 @@ ClockFace::ClockFace(QRgb background, QWidget *parent) : QWidget(parent), backgr
     // The image covers the whole face, so Qt need not paint a background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    [[maybe_unused]] static const bool described = [] {
+        QAccessible::installFactory(faceAccessible);
+        return true;
+    }();
+}
+
+void ClockFace::describeTime(DateValue t)
+{
+    described_ = t;
+    // Only a reader listening hears of it; one that asks later gets the text then.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString ClockFace::description() const
+{
+    return described_ ? faceDescription(*described_) : accessibleDescription();
 }
 
 ClockFace::~ClockFace()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "clock/facegeometry.h"
+#include "core/datetime.h"
 
 #include <QImage>
 #include <QWidget>
@@ -39,6 +40,12 @@ public:
     void drawTime(int hour, int minute, int second);
     // Cls alone: the background colour and nothing drawn.
     void Cls();
+
+    // The time the face shows, as its description tells a screen reader ("14:05:07"):
+    // the text is made when a reader asks for it, not at every tick.
+    void describeTime(DateValue t);
+    // The described time's text; the widget's own description until a time is given.
+    QString description() const;
 
     const QImage &image() const { return image_; }
     // The drawings made since the face was created, whether or not they changed a pixel.
@@ -76,6 +83,7 @@ private:
     bool timeDrawn_ = false;
     qint64 drawings_ = 0;
     FaceBoard *board_ = nullptr;
+    std::optional<DateValue> described_;
 };
 
 } // namespace vintora

@@ -378,7 +378,7 @@ void TestForm1::busyTickChangesNothing()
     w.Timer_Timer();
     const auto times = w.ClockTime;
     const QString text = ui(w).HomeDigitalTime[3]->text();
-    const QString spoken = ui(w).HomeTime[3]->accessibleDescription();
+    const QString spoken = ui(w).HomeTime[3]->description();
     const QImage face = ui(w).HomeTime[3]->image();
     clocks.UtcOffset[3] = Variant(600);
     w.Busy = true;
@@ -387,7 +387,7 @@ void TestForm1::busyTickChangesNothing()
     ui(w).DST[3]->setValue(DstChecked);
     QCOMPARE(w.ClockTime, times);
     QCOMPARE(ui(w).HomeDigitalTime[3]->text(), text);
-    QCOMPARE(ui(w).HomeTime[3]->accessibleDescription(), spoken);
+    QCOMPARE(ui(w).HomeTime[3]->description(), spoken);
     QCOMPARE(ui(w).HomeTime[3]->image(), face);
     w.Busy = false;
     ahead = 0;
