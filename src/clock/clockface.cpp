@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace vintora {
@@ -73,7 +74,8 @@ void drawSegment(QImage &image, const Segment &s, QRgb colour)
     walkLine(image.width(), image.height(), a, b, [&](int x, int y) { bits[y * n + x] = colour; });
 }
 
-// The base is a mask, one byte a pixel (black or not): a quarter of a picture's memory.
+// The face keeps its pictures as masks, one byte a pixel (1: black, 0: background), a quarter
+// of the memory of 32-bit pictures; every pixel is black or the background.
 void markSegment(QImage &mask, const Segment &s)
 {
     uchar *bits = mask.bits();
@@ -82,31 +84,15 @@ void markSegment(QImage &mask, const Segment &s)
     walkLine(mask.width(), mask.height(), a, b, [&](int x, int y) { bits[y * n + x] = 1; });
 }
 
-QRgb maskColour(uchar marked, QRgb background)
+// Puts back from `from` (a mask of the same size) the pixels that segment s covers.
+void restoreSegment(QImage &mask, const QImage &from, const Segment &s)
 {
-    return marked ? qRgb(0, 0, 0) : background;
-}
-
-// Puts back from the mask (of the same size) the pixels that segment s covers.
-void restoreSegment(QImage &image, const QImage &mask, const Segment &s, QRgb background)
-{
-    QRgb *bits = pixels(image);
-    const uchar *marks = mask.constBits();
-    const qsizetype n = stride(image), m = mask.bytesPerLine();
-    const auto [a, b] = devicePoints(image, s);
-    walkLine(image.width(), image.height(), a, b,
-             [&](int x, int y) { bits[y * n + x] = maskColour(marks[y * m + x], background); });
-}
-
-// The whole picture from the mask.
-void paintMask(QImage &image, const QImage &mask, QRgb background)
-{
-    const qsizetype n = stride(image), m = mask.bytesPerLine();
-    QRgb *bits = pixels(image);
-    const uchar *marks = mask.constBits();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            bits[y * n + x] = maskColour(marks[y * m + x], background);
+    uchar *bits = mask.bits();
+    const uchar *old = from.constBits();
+    const qsizetype n = mask.bytesPerLine();
+    const auto [a, b] = devicePoints(mask, s);
+    walkLine(mask.width(), mask.height(), a, b,
+             [&](int x, int y) { bits[y * n + x] = old[y * n + x]; });
 }
 
 bool sameBase(const FaceSegments &a, const FaceSegments &b)
@@ -139,6 +125,31 @@ QAccessibleInterface *faceAccessible(const QString &key, QObject *object)
 }
 
 } // namespace
+
+void paintFaceMask(QRgb *out, qsizetype outStride, const uchar *mask, qsizetype maskStride,
+                   QSize size, QRgb background)
+{
+    // The masks hold 0 or 1: each byte picks its pixel's colour. Most of a face is its
+    // background, eight pixels of it found by one comparison.
+    const QRgb colours[2] = {background, qRgb(0, 0, 0)};
+    const int w = size.width();
+    for (int y = 0; y < size.height(); ++y, out += outStride, mask += maskStride) {
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            quint64 eight;
+            std::memcpy(&eight, mask + x, sizeof eight);
+            if (eight == 0) {
+                for (int k = 0; k < 8; ++k)
+                    out[x + k] = background;
+            } else {
+                for (int k = 0; k < 8; ++k)
+                    out[x + k] = colours[mask[x + k] & 1];
+            }
+        }
+        for (; x < w; ++x)
+            out[x] = colours[mask[x] & 1];
+    }
+}
 
 void drawWholeFace(QImage &image, const FaceSegments &segments, QRgb background)
 {
@@ -198,10 +209,21 @@ void ClockFace::resizeEvent(QResizeEvent *)
     fitImage();
 }
 
+QImage ClockFace::image() const
+{
+    if (picture_.isNull())
+        return QImage();
+    QImage out(picture_.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(picture_.devicePixelRatio());
+    paintFaceMask(pixels(out), stride(out), picture_.constBits(), picture_.bytesPerLine(),
+                  picture_.size(), background_);
+    return out;
+}
+
 bool ClockFace::imageFits() const
 {
     const qreal dpr = devicePixelRatioF();
-    return image_.size() == size() * dpr && image_.devicePixelRatio() == dpr;
+    return picture_.size() == size() * dpr && picture_.devicePixelRatio() == dpr;
 }
 
 bool ClockFace::fitImage()
@@ -211,9 +233,9 @@ bool ClockFace::fitImage()
         return false;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = size() * dpr;
-    image_ = QImage(pixels, QImage::Format_RGB32);
-    image_.setDevicePixelRatio(dpr);
-    image_.fill(background_);
+    picture_ = QImage(pixels, QImage::Format_Grayscale8);
+    picture_.setDevicePixelRatio(dpr);
+    picture_.fill(0);
     base_ = QImage();
     baseSegments_.reset();
     return true;
@@ -222,7 +244,7 @@ bool ClockFace::fitImage()
 void ClockFace::Cls()
 {
     fitImage();
-    image_.fill(background_);
+    picture_.fill(0);
     drawn_.reset();
     showChanged(rect());
 }
@@ -237,22 +259,22 @@ void ClockFace::drawFace(const FaceSegments &segments)
     // marks and the two hour hands are marked once a minute in base_, and a second only
     // puts back the pixels under the old second hand and draws the new one.
     if (!baseSegments_ || !sameBase(*baseSegments_, segments)) {
-        if (base_.size() != image_.size()) {
-            base_ = QImage(image_.size(), QImage::Format_Grayscale8);
-            base_.setDevicePixelRatio(image_.devicePixelRatio());
+        if (base_.size() != picture_.size()) {
+            base_ = QImage(picture_.size(), QImage::Format_Grayscale8);
+            base_.setDevicePixelRatio(picture_.devicePixelRatio());
         }
         base_.fill(0);
         for (int i = 0; i < SecondHandIndex; ++i)
             markSegment(base_, segments[i]);
         baseSegments_ = segments;
-        paintMask(image_, base_, background_);
-        drawSegment(image_, hand, qRgb(0, 0, 0));
+        std::memcpy(picture_.bits(), base_.constBits(), size_t(picture_.sizeInBytes()));
+        markSegment(picture_, hand);
     } else if (!drawn_) {
-        paintMask(image_, base_, background_);
-        drawSegment(image_, hand, qRgb(0, 0, 0));
+        std::memcpy(picture_.bits(), base_.constBits(), size_t(picture_.sizeInBytes()));
+        markSegment(picture_, hand);
     } else if (!sameSegment(hand, (*drawn_)[SecondHandIndex])) {
-        restoreSegment(image_, base_, (*drawn_)[SecondHandIndex], background_);
-        drawSegment(image_, hand, qRgb(0, 0, 0));
+        restoreSegment(picture_, base_, (*drawn_)[SecondHandIndex]);
+        markSegment(picture_, hand);
     }
     // Only the segments that moved change pixels on screen: from one second to the
     // next, the second hand alone.
@@ -286,8 +308,8 @@ void ClockFace::drawTime(int hour, int minute, int second)
             ++drawings_;
             Segment &old = (*drawn_)[SecondHandIndex];
             if (!sameSegment(hand, old)) {
-                restoreSegment(image_, base_, old, background_);
-                drawSegment(image_, hand, qRgb(0, 0, 0));
+                restoreSegment(picture_, base_, old);
+                markSegment(picture_, hand);
                 showChanged(segmentBounds(hand) | segmentBounds(old));
                 old = hand;
             }
@@ -318,9 +340,10 @@ void ClockFace::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect r = event->rect();
-    p.drawImage(r, image_,
-                QRectF(QPointF(r.topLeft()) * image_.devicePixelRatio(),
-                       QSizeF(r.size()) * image_.devicePixelRatio()));
+    const QImage picture = image();
+    p.drawImage(r, picture,
+                QRectF(QPointF(r.topLeft()) * picture.devicePixelRatio(),
+                       QSizeF(r.size()) * picture.devicePixelRatio()));
 }
 
 } // namespace vintora

@@ -17,6 +17,10 @@ namespace vintora {
 // way the face is drawn must give this image, pixel for pixel.
 void drawWholeFace(QImage &image, const FaceSegments &segments, QRgb background);
 
+// A face's pixels from its mask (1: black, 0: the background), row by row.
+void paintFaceMask(QRgb *out, qsizetype outStride, const uchar *mask, qsizetype maskStride,
+                   QSize size, QRgb background);
+
 class FaceBoard;
 
 class ClockFace : public QWidget {
@@ -47,7 +51,8 @@ public:
     // The described time's text; the widget's own description until a time is given.
     QString description() const;
 
-    const QImage &image() const { return image_; }
+    // The picture the face shows, in 32-bit RGB.
+    QImage image() const;
     // The drawings made since the face was created, whether or not they changed a pixel.
     qint64 drawings() const { return drawings_; }
 
@@ -69,11 +74,11 @@ private:
 
     QRgb background_;
     int widthTwips_ = 0;
-    QImage image_;
+    // The picture, one byte a pixel: 1 where it is black, else 0.
+    QImage picture_;
     // The segments on the image since the last drawing; none after Cls.
     std::optional<FaceSegments> drawn_;
-    // The pixels of all but the second hand of baseSegments_, one byte each (non-zero:
-    // black); none when unknown.
+    // The same for all but the second hand of baseSegments_; none when unknown.
     QImage base_;
     std::optional<FaceSegments> baseSegments_;
     // drawTime's segments and the hour, minute and width they were worked out for.

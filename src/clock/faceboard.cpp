@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace vintora {
@@ -52,20 +51,24 @@ void FaceBoard::forget(ClockFace *face)
     fit();
 }
 
-void FaceBoard::fit()
+QRegion FaceBoard::coveredNow() const
 {
-    QRect bounds;
     QRegion covered;
     for (const ClockFace *face : faces_)
-        if (!face->isHidden()) {
-            bounds |= face->geometry();
+        if (!face->isHidden())
             covered += face->geometry();
-        }
+    return covered;
+}
+
+void FaceBoard::fit()
+{
+    covered_ = coveredNow();
+    const QRect bounds = covered_.boundingRect();
     setGeometry(bounds);
     // An empty mask would be no mask: a board without faces is hidden instead.
-    if (!covered.isEmpty())
-        setMask(covered.translated(-bounds.topLeft()));
-    setVisible(!covered.isEmpty());
+    if (!covered_.isEmpty())
+        setMask(covered_.translated(-bounds.topLeft()));
+    setVisible(!covered_.isEmpty());
 }
 
 bool FaceBoard::eventFilter(QObject *watched, QEvent *event)
@@ -82,7 +85,8 @@ bool FaceBoard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched != parentWidget())
+        // Qt repeats the moves and resizes made before the face was first shown.
+        if (watched != parentWidget() && covered_ != coveredNow())
             fit();
         break;
     default:
@@ -93,38 +97,34 @@ bool FaceBoard::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
-// Whether a row of `from` copied into `to` is the same picture: the same format, or
-// opaque RGB (its alpha byte 0xff) into a 32-bit format with alpha.
-bool sameBytes(QImage::Format from, QImage::Format to)
+// Whether the faces' pixels can be written straight into the image the paint goes to:
+// the window's raster image, 32 bits a pixel, at pixel ratio 1.
+bool writable(const QImage &image)
 {
-    return from == to
-           || (from == QImage::Format_RGB32
-               && (to == QImage::Format_ARGB32 || to == QImage::Format_ARGB32_Premultiplied));
-}
-
-// The image the window's paint goes to, where the faces' rows can be copied straight
-// in: the window's raster image, at pixel ratio 1.
-QImage *directTarget(QWidget *w, const QImage &like)
-{
-    QBackingStore *store = w->backingStore();
-    QPaintDevice *device = store ? store->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    auto *image = static_cast<QImage *>(device);
-    if (!sameBytes(like.format(), image->format()) || image->devicePixelRatio() != 1.0
-        || like.devicePixelRatio() != 1.0)
-        return nullptr;
-    return image;
+    const QImage::Format f = image.format();
+    // The faces are opaque: their pixels are the same in each of these formats.
+    return (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+            || f == QImage::Format_ARGB32_Premultiplied)
+           && image.devicePixelRatio() == 1.0;
 }
 
 } // namespace
 
 void FaceBoard::paintEvent(QPaintEvent *event)
 {
-    // A copy of rows is all a face needs: a painter's clip and blending would cost the
-    // tick more than all the rest of its paint.
-    QImage *target = faces_.empty() ? nullptr : directTarget(this, faces_.front()->image());
-    const QPoint offset = target ? mapTo(window(), QPoint()) : QPoint();
+    // Writing the pixels is all a face needs: a painter's clip and image drawing would
+    // cost the tick more than all the rest of its paint.
+    // Only a paint into the window's own image, not one that renders the board elsewhere
+    // (a grab, a print), where a painter on the board is redirected to that image.
+    QPoint redirection;
+    QPaintDevice *device = sharedPainter() ? nullptr : redirected(&redirection);
+    QBackingStore *store = backingStore();
+    QImage *target = nullptr;
+    if (device && store && device == store->paintDevice() && device->devType() == QInternal::Image
+        && writable(*static_cast<QImage *>(device)))
+        target = static_cast<QImage *>(device);
+    // Where the board is in that image.
+    const QPoint offset = -redirection;
     uchar *targetBits = nullptr;
     std::optional<QPainter> p;
     for (const QRect &r : event->region()) {
@@ -135,32 +135,42 @@ void FaceBoard::paintEvent(QPaintEvent *event)
             const QRect part = r & g;
             if (part.isEmpty())
                 continue;
-            const QImage &image = face->image();
+            const QImage &picture = face->picture_;
             const QPoint from = part.topLeft() - g.topLeft();
             const QRect to = part.translated(offset);
-            if (target && sameBytes(image.format(), target->format())
-                && image.devicePixelRatio() == 1.0
-                && QRect(QPoint(), image.size()).contains(QRect(from, part.size()))
+            if (target && picture.devicePixelRatio() == 1.0
+                && picture.rect().contains(QRect(from, part.size()))
                 && target->rect().contains(to)) {
                 if (!targetBits)
                     targetBits = target->bits();
-                const qsizetype in = image.bytesPerLine(), out = target->bytesPerLine();
-                const uchar *src = image.constBits() + from.y() * in + qsizetype(from.x()) * 4;
-                uchar *dst = targetBits + to.y() * out + qsizetype(to.x()) * 4;
-                for (int y = 0; y < part.height(); ++y, src += in, dst += out)
-                    std::memcpy(dst, src, size_t(part.width()) * 4);
+                const qsizetype out = target->bytesPerLine();
+                paintFaceMask(reinterpret_cast<QRgb *>(targetBits + to.y() * out) + to.x(),
+                              out / qsizetype(sizeof(QRgb)),
+                              picture.constBits() + from.y() * picture.bytesPerLine() + from.x(),
+                              picture.bytesPerLine(), part.size(), face->background());
             } else {
                 if (!p)
                     p.emplace(this);
                 // Within a clip of one rectangle Qt copies the image's rows; within the
                 // paint's own clip of several it blends span by span.
                 p->setClipRect(part);
-                const qreal dpr = image.devicePixelRatio();
-                if (image.isNull())
+                const qreal dpr = picture.devicePixelRatio();
+                const QRect source =
+                    QRectF(QPointF(from) * dpr, QSizeF(part.size()) * dpr).toAlignedRect()
+                    & picture.rect();
+                if (source.isEmpty()) {
                     p->fillRect(part, QColor(face->background()));
-                else
-                    p->drawImage(part, image,
-                                 QRectF(QPointF(from) * dpr, QSizeF(part.size()) * dpr));
+                } else {
+                    QImage pixels(source.size(), QImage::Format_RGB32);
+                    paintFaceMask(reinterpret_cast<QRgb *>(pixels.bits()),
+                                  pixels.bytesPerLine() / qsizetype(sizeof(QRgb)),
+                                  picture.constBits() + source.y() * picture.bytesPerLine()
+                                      + source.x(),
+                                  picture.bytesPerLine(), source.size(), face->background());
+                    p->drawImage(QRectF(QPointF(source.topLeft()) / dpr + QPointF(g.topLeft()),
+                                        QSizeF(source.size()) / dpr),
+                                 pixels);
+                }
             }
             if (part == r)
                 break;

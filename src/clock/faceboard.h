@@ -6,6 +6,7 @@
 // takes no mouse events, which reach the faces.
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include <vector>
@@ -32,8 +33,11 @@ private:
     void forget(ClockFace *face);
     // The board's place and mask: the faces shown.
     void fit();
+    QRegion coveredNow() const;
 
     std::vector<ClockFace *> faces_;
+    // What the board covers since the last fit.
+    QRegion covered_;
 };
 
 } // namespace vintora

@@ -84,9 +84,13 @@ void TestFaceUpdate::repaintCoversEveryChange()
     QWidget *shown = &face;
     if (onBoard) {
         window.resize(200, 160);
-        face.setGeometryTwips(450, 300, 1095, 1095);
+        face.setGeometryTwips(1650, 1200, 1095, 1095);
         board = new FaceBoard(&window);
         board->adopt(&face);
+        // A second face, above and to the left: the board's place is not this face's.
+        auto *other = new ClockFace(qRgb(255, 255, 192), &window);
+        other->setGeometryTwips(0, 0, 1095, 1095);
+        board->adopt(other);
         // A control made after the board, beside the face.
         (new QLabel(QStringLiteral("DST"), &window))->setGeometry(110, 20, 40, 20);
         shown = &window;
@@ -119,18 +123,28 @@ void TestFaceUpdate::repaintCoversEveryChange()
         // In the face's own pixels; the face itself is never painted.
         paints.painted.translate(board->pos() - face.pos());
         QCOMPARE(facePaints.events, 0);
-        // What the window shows where the face is, is the face's picture.
-        const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
-        QCOMPARE(screen.copy(face.geometry()).convertToFormat(QImage::Format_RGB32), face.image());
+        // What the window shows where the face is, is the face's picture; the same in
+        // a grab of the window, which renders it elsewhere. (Qt's offscreen screen gives
+        // its grab in logical pixels.)
+        const qreal dpr = face.image().devicePixelRatio();
+        const QRect shownFace((QPointF(face.pos()) * dpr).toPoint(), face.image().size());
+        if (dpr == 1.0) {
+            const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+            QCOMPARE(screen.copy(shownFace).convertToFormat(QImage::Format_RGB32), face.image());
+        }
+        const QImage rendered = window.grab().toImage();
+        QCOMPARE(rendered.copy(shownFace).convertToFormat(QImage::Format_RGB32), face.image());
     }
 
     const QImage now = face.image();
+    // The repaints are in logical pixels, the picture in the device's.
+    const qreal ratio = now.devicePixelRatio();
     int changed = 0, missed = 0;
     for (int y = 0; y < now.height(); ++y)
         for (int x = 0; x < now.width(); ++x)
             if (now.pixel(x, y) != old.pixel(x, y)) {
                 ++changed;
-                missed += !paints.painted.contains(QPoint(x, y));
+                missed += !paints.painted.contains(QPoint(int(x / ratio), int(y / ratio)));
             }
     QCOMPARE(missed, 0);
     // Whichever way it was drawn, the face shows that time's drawing.
