@@ -75,8 +75,8 @@ bool FaceBoard::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ChildAdded:
-        // A control made later lies above the board: it would be walked at every tick
-        // and, if it overlapped a face, hidden by it.
+        // A control made later would lie above the board, and Qt would look at it for
+        // every repaint of the board: the board is kept on top.
         if (watched == parentWidget() && static_cast<QChildEvent *>(event)->child() != this
             && static_cast<QChildEvent *>(event)->child()->isWidgetType())
             raise();
