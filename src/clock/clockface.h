@@ -29,9 +29,6 @@ public:
     ClockFace(QRgb background, QWidget *parent = nullptr);
     ~ClockFace() override;
 
-    // The board that shows the face; none when the face paints itself.
-    FaceBoard *board() const { return board_; }
-
     // Place and size in twips; the face's Width as its drawing reads it.
     void setGeometryTwips(int left, int top, int width, int height);
     int widthTwips() const { return widthTwips_; }
@@ -64,7 +61,7 @@ protected:
 
 private:
     friend class FaceBoard;
-    // Has what changed in r (in the face's pixels) shown: by the board, or by the face.
+    // Shows what changed within r (the face's own pixels): through its board, if any.
     void showChanged(const QRect &r);
     // True when the image was made anew (first drawing, new size or pixel ratio).
     bool fitImage();
@@ -87,6 +84,7 @@ private:
     // drawn_ is timeSegments_ but for the second hand: the face's last drawing was drawTime's.
     bool timeDrawn_ = false;
     qint64 drawings_ = 0;
+    // The board that shows the face; none when the face paints itself.
     FaceBoard *board_ = nullptr;
     std::optional<DateValue> described_;
 };
