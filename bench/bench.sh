@@ -115,6 +115,10 @@ for n in 8000 32767; do
   fi
 done
 
+# Programs just built or copied are in the page cache, not yet on disk: their pages would
+# count as each process's own dirty memory.
+sync "$bin"/zelq "$bin"/bench_* "$work"/big*/zelq ${before:+"$before"/zelq "$before"/bench_* "$work"/before*/zelq}
+
 # --- the tick -------------------------------------------------------------------------
 note "the tick on xcb, natively ($runs x $ticks ticks)"
 for ((r = 0; r < runs; r++)); do
@@ -155,6 +159,13 @@ voluntary() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches:/ { 
 xcpu() { cpu_ns "$xvfb"; }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 private_kib() { awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s }' "/proc/$1/smaps_rollup"; }
+# The process's own memory: its anonymous pages (heap, stacks, anonymous maps, the pages
+# of its libraries it has written). Unlike private pages it does not depend on the rest
+# of the machine: a library's clean pages count as private while no other process maps
+# them (a whole Qt, some 15 MiB, when nothing else on the machine runs Qt), and the pages
+# of a program file written moments ago count as dirty until they reach the disk.
+own_kib() { awk '/^Anonymous:/ { s += $2 } END { print s }' "/proc/$1/smaps_rollup"; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.2f", k / 1024 }'; }
 
 # One run of one program: start-up, then its memory at 10 s, then the idle figures.
 session_run() {
@@ -176,8 +187,9 @@ session_run() {
   fi
   sleep "$(awk -v t0="$t0" -v now="$(date +%s.%N)" 'BEGIN { d = 10 - (now - t0); printf "%.3f\n", (d > 0 ? d : 0) }')"
   kill -0 "$pid" 2>/dev/null || { note "$who ended before 10 s"; exit 1; }
-  add "${who}_rss" "$(awk -v k="$(rss_kib "$pid")" 'BEGIN { printf "%.2f", k / 1024 }')"
-  add "${who}_private" "$(awk -v k="$(private_kib "$pid")" 'BEGIN { printf "%.2f", k / 1024 }')"
+  add "${who}_rss" "$(mib "$(rss_kib "$pid")")"
+  add "${who}_private" "$(mib "$(private_kib "$pid")")"
+  add "${who}_own" "$(mib "$(own_kib "$pid")")"
   local n0 n1 s0 s1 v0 v1 x0 x1
   n0=$(cpu_ns "$pid") s0=$(switches "$pid") v0=$(voluntary "$pid") x0=$(xcpu)
   sleep "$idle"
@@ -217,7 +229,8 @@ for ((r = 0; r < runs; r++)); do
     esac
     pid=$!
     sleep 10
-    add "${who}_private_big" "$(awk -v k="$(private_kib "$pid")" 'BEGIN { printf "%.2f", k / 1024 }')"
+    add "${who}_private_big" "$(mib "$(private_kib "$pid")")"
+    add "${who}_own_big" "$(mib "$(own_kib "$pid")")"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
   done
@@ -411,8 +424,10 @@ row "  start-up, 8,000 records" start_ir8000 1.00
 row "  start-up, 32,767 records" start_ir32767 1.00
 row "whole paints in the first 1.5 s" whole "" %.0f
 row "resizes after mapping" resizes "" %.0f
-row "private memory at 10 s, MiB" private 1.20 %.2f
-row "  memory, 32,767 records" private_big 1.00 %.2f
+row "own memory at 10 s, MiB" own 1.20 %.2f
+row "  own memory, 32,767 records" own_big 1.00 %.2f
+row "private memory at 10 s, MiB" private "" %.2f
+row "  private memory, 32,767 records" private_big "" %.2f
 row "resident memory at 10 s, MiB" rss "" %.2f
 row "idle CPU, ms a minute" idle 0.60
 row "idle instructions a minute" idle_ir "" %.0f
@@ -467,13 +482,14 @@ for m in "${missed[@]}"; do
     echo "  ICU's collation keys (the locale's alphabetical order, case aside), the rest"
     echo "  the reading of the fields:"
     profile "$work/load.cg" ;;
-  "private memory"* | "  memory, "*)
-    echo "  the window's backing store (0.5 MiB) is private memory: the program paints over"
+  "own memory"* | "  own memory, "*)
+    echo "  the window's backing store (0.5 MiB) is its own memory: the program paints over"
     echo "  the X socket rather than through a shared-memory segment, whose handshake woke"
     echo "  its threads at every tick (see the wake-ups); the floor's is in shared memory and"
     echo "  not counted. The faces' images (each face's picture and its base without the"
-    echo "  second hand) add 0.2 MiB. Resident memory, which counts both, is above; a heap"
-    echo "  profile: valgrind --tool=massif zelq, then ms_print." ;;
+    echo "  second hand) add 0.1 MiB. Resident memory, which counts both, is above; a heap"
+    echo "  profile: valgrind --tool=massif zelq, then ms_print. (Private memory, below it,"
+    echo "  also counts the clean pages of libraries no other process maps at the time.)" ;;
   "M instructions, exec to the time"*)
     echo "  where the program's start-up instructions go, up to the flush that shows the"
     echo "  time (callgrind, inclusive; the last interval, from the flush before):"

@@ -7,6 +7,7 @@
 #include "app/startplace.h"
 #include "app/startsettings.h"
 #include "clock/clockface.h"
+#include "clock/faceboard.h"
 #include "clock/paintclock.h"
 #include "clock/programicon.h"
 #include "clock/ticklogic.h"
@@ -124,12 +125,15 @@ Form1::~Form1()
 void Form1::createCells()
 {
     QWidget *client = centralWidget();
+    // The five faces shown in one paint pass a tick.
+    auto *board = new FaceBoard(client);
     for (int i = 0; i < CellCount; ++i) {
         const CellLayout &c = Cells[i];
         const QString name = QString::fromLatin1(c.name);
 
         HomeTime[i] = new ClockFace(c.colour, client);
         HomeTime[i]->setGeometryTwips(c.faceLeft, c.faceTop, FaceSize, FaceSize);
+        board->adopt(HomeTime[i]);
         HomeTime[i]->setAccessibleName(name + QStringLiteral(" clock face"));
 
         auto *digital = new DigitalText(client);
@@ -533,7 +537,7 @@ void Form1::Timer_Timer()
     }
     for (int i = 0; i < CellCount; ++i) {
         PaintClock(*HomeTime[i], model_.ClockTime[i]);
-        HomeTime[i]->setAccessibleDescription(model_.faceText(i));
+        HomeTime[i]->describeTime(model_.ClockTime[i]);
         // The text shows the minute: it is written again only when that moves.
         const std::optional<QString> text = model_.minuteText(i);
         // An equal text would only cost a repaint.

@@ -6,7 +6,6 @@
 #include "app/timeplan.h"
 #include "clock/clockface.h"
 #include "clock/paintclock.h"
-#include "clock/ticklogic.h"
 #include "core/rounding.h"
 #include "core/twips.h"
 
@@ -152,7 +151,7 @@ void Form1::showPlanned()
         }
         PaintClock(*HomeTime[i], c.time);
         // The face's name says it is planned; its description is the time, as live.
-        HomeTime[i]->setAccessibleDescription(faceDescription(c.time));
+        HomeTime[i]->describeTime(c.time);
         const QString text = model_.digitalTextOf(c);
         if (HomeDigitalTime[i]->text() != text)
             HomeDigitalTime[i]->setText(text);

@@ -1,7 +1,12 @@
 #include "clock/clockface.h"
 
+#include "clock/faceboard.h"
+#include "clock/ticklogic.h"
+
 #include "core/twips.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -69,14 +74,24 @@ void drawSegment(QImage &image, const Segment &s, QRgb colour)
     walkLine(image.width(), image.height(), a, b, [&](int x, int y) { bits[y * n + x] = colour; });
 }
 
-// Puts back from `from` (an image of the same size) the pixels that segment s covers.
-void restoreSegment(QImage &image, const QImage &from, const Segment &s)
+// The face keeps its pictures as masks, one byte a pixel (1: black, 0: background), a quarter
+// of the memory of 32-bit pictures; every pixel is black or the background.
+void markSegment(QImage &mask, const Segment &s)
 {
-    QRgb *bits = pixels(image);
-    const QRgb *old = reinterpret_cast<const QRgb *>(from.constBits());
-    const qsizetype n = stride(image);
-    const auto [a, b] = devicePoints(image, s);
-    walkLine(image.width(), image.height(), a, b,
+    uchar *bits = mask.bits();
+    const qsizetype n = mask.bytesPerLine();
+    const auto [a, b] = devicePoints(mask, s);
+    walkLine(mask.width(), mask.height(), a, b, [&](int x, int y) { bits[y * n + x] = 1; });
+}
+
+// Puts back from `from` (a mask of the same size) the pixels that segment s covers.
+void restoreSegment(QImage &mask, const QImage &from, const Segment &s)
+{
+    uchar *bits = mask.bits();
+    const uchar *old = from.constBits();
+    const qsizetype n = mask.bytesPerLine();
+    const auto [a, b] = devicePoints(mask, s);
+    walkLine(mask.width(), mask.height(), a, b,
              [&](int x, int y) { bits[y * n + x] = old[y * n + x]; });
 }
 
@@ -88,7 +103,53 @@ bool sameBase(const FaceSegments &a, const FaceSegments &b)
     return true;
 }
 
+// A face as a screen reader sees it: a widget whose description is the face's.
+class FaceAccessible : public QAccessibleWidget {
+public:
+    explicit FaceAccessible(ClockFace *face) : QAccessibleWidget(face) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<const ClockFace *>(widget())->description();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *faceAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String(ClockFace::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new FaceAccessible(static_cast<ClockFace *>(object));
+    return nullptr;
+}
+
 } // namespace
+
+void paintFaceMask(QRgb *out, qsizetype outStride, const uchar *mask, qsizetype maskStride,
+                   QSize size, QRgb background)
+{
+    // The masks hold 0 or 1: each byte picks its pixel's colour. Most of a face is its
+    // background, eight pixels of it found by one comparison.
+    const QRgb colours[2] = {background, qRgb(0, 0, 0)};
+    const int w = size.width();
+    for (int y = 0; y < size.height(); ++y, out += outStride, mask += maskStride) {
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            quint64 eight;
+            std::memcpy(&eight, mask + x, sizeof eight);
+            if (eight == 0) {
+                for (int k = 0; k < 8; ++k)
+                    out[x + k] = background;
+            } else {
+                for (int k = 0; k < 8; ++k)
+                    out[x + k] = colours[mask[x + k] & 1];
+            }
+        }
+        for (; x < w; ++x)
+            out[x] = colours[mask[x] & 1];
+    }
+}
 
 void drawWholeFace(QImage &image, const FaceSegments &segments, QRgb background)
 {
@@ -102,6 +163,39 @@ ClockFace::ClockFace(QRgb background, QWidget *parent) : QWidget(parent), backgr
     // The image covers the whole face, so Qt need not paint a background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    [[maybe_unused]] static const bool described = [] {
+        QAccessible::installFactory(faceAccessible);
+        return true;
+    }();
+}
+
+void ClockFace::describeTime(DateValue t)
+{
+    described_ = t;
+    // Only a reader listening hears of it; one that asks later gets the text then.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString ClockFace::description() const
+{
+    return described_ ? faceDescription(*described_) : accessibleDescription();
+}
+
+ClockFace::~ClockFace()
+{
+    if (board_)
+        board_->forget(this);
+}
+
+void ClockFace::showChanged(const QRect &r)
+{
+    if (board_)
+        board_->update(r.translated(pos() - board_->pos()));
+    else
+        update(r);
 }
 
 void ClockFace::setGeometryTwips(int left, int top, int width, int height)
@@ -115,10 +209,21 @@ void ClockFace::resizeEvent(QResizeEvent *)
     fitImage();
 }
 
+QImage ClockFace::image() const
+{
+    if (picture_.isNull())
+        return QImage();
+    QImage out(picture_.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(picture_.devicePixelRatio());
+    paintFaceMask(pixels(out), stride(out), picture_.constBits(), picture_.bytesPerLine(),
+                  picture_.size(), background_);
+    return out;
+}
+
 bool ClockFace::imageFits() const
 {
     const qreal dpr = devicePixelRatioF();
-    return image_.size() == size() * dpr && image_.devicePixelRatio() == dpr;
+    return picture_.size() == size() * dpr && picture_.devicePixelRatio() == dpr;
 }
 
 bool ClockFace::fitImage()
@@ -128,9 +233,9 @@ bool ClockFace::fitImage()
         return false;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = size() * dpr;
-    image_ = QImage(pixels, QImage::Format_RGB32);
-    image_.setDevicePixelRatio(dpr);
-    image_.fill(background_);
+    picture_ = QImage(pixels, QImage::Format_Grayscale8);
+    picture_.setDevicePixelRatio(dpr);
+    picture_.fill(0);
     base_ = QImage();
     baseSegments_.reset();
     return true;
@@ -139,9 +244,9 @@ bool ClockFace::fitImage()
 void ClockFace::Cls()
 {
     fitImage();
-    image_.fill(background_);
+    picture_.fill(0);
     drawn_.reset();
-    update();
+    showChanged(rect());
 }
 
 void ClockFace::drawFace(const FaceSegments &segments)
@@ -151,37 +256,37 @@ void ClockFace::drawFace(const FaceSegments &segments)
     const bool refitted = fitImage();
     const Segment &hand = segments[SecondHandIndex];
     // All the segments are black, so the order they are drawn in changes no pixel: the
-    // marks and the two hour hands are drawn once a minute into base_, and a second only
+    // marks and the two hour hands are marked once a minute in base_, and a second only
     // puts back the pixels under the old second hand and draws the new one.
     if (!baseSegments_ || !sameBase(*baseSegments_, segments)) {
-        if (base_.size() != image_.size()) {
-            base_ = QImage(image_.size(), QImage::Format_RGB32);
-            base_.setDevicePixelRatio(image_.devicePixelRatio());
+        if (base_.size() != picture_.size()) {
+            base_ = QImage(picture_.size(), QImage::Format_Grayscale8);
+            base_.setDevicePixelRatio(picture_.devicePixelRatio());
         }
-        base_.fill(background_);
+        base_.fill(0);
         for (int i = 0; i < SecondHandIndex; ++i)
-            drawSegment(base_, segments[i], qRgb(0, 0, 0));
+            markSegment(base_, segments[i]);
         baseSegments_ = segments;
-        std::memcpy(image_.bits(), base_.constBits(), size_t(image_.sizeInBytes()));
-        drawSegment(image_, hand, qRgb(0, 0, 0));
+        std::memcpy(picture_.bits(), base_.constBits(), size_t(picture_.sizeInBytes()));
+        markSegment(picture_, hand);
     } else if (!drawn_) {
-        std::memcpy(image_.bits(), base_.constBits(), size_t(image_.sizeInBytes()));
-        drawSegment(image_, hand, qRgb(0, 0, 0));
+        std::memcpy(picture_.bits(), base_.constBits(), size_t(picture_.sizeInBytes()));
+        markSegment(picture_, hand);
     } else if (!sameSegment(hand, (*drawn_)[SecondHandIndex])) {
-        restoreSegment(image_, base_, (*drawn_)[SecondHandIndex]);
-        drawSegment(image_, hand, qRgb(0, 0, 0));
+        restoreSegment(picture_, base_, (*drawn_)[SecondHandIndex]);
+        markSegment(picture_, hand);
     }
     // Only the segments that moved change pixels on screen: from one second to the
     // next, the second hand alone.
     if (refitted || !drawn_) {
-        update();
+        showChanged(rect());
     } else {
         QRect changed;
         for (int i = 0; i < FaceSegmentCount; ++i)
             if (!sameSegment(segments[i], (*drawn_)[i]))
                 changed |= segmentBounds(segments[i]) | segmentBounds((*drawn_)[i]);
         if (!changed.isEmpty())
-            update(changed);
+            showChanged(changed);
     }
     drawn_ = segments;
 }
@@ -203,9 +308,9 @@ void ClockFace::drawTime(int hour, int minute, int second)
             ++drawings_;
             Segment &old = (*drawn_)[SecondHandIndex];
             if (!sameSegment(hand, old)) {
-                restoreSegment(image_, base_, old);
-                drawSegment(image_, hand, qRgb(0, 0, 0));
-                update(segmentBounds(hand) | segmentBounds(old));
+                restoreSegment(picture_, base_, old);
+                markSegment(picture_, hand);
+                showChanged(segmentBounds(hand) | segmentBounds(old));
                 old = hand;
             }
             return;
@@ -235,9 +340,10 @@ void ClockFace::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect r = event->rect();
-    p.drawImage(r, image_,
-                QRectF(QPointF(r.topLeft()) * image_.devicePixelRatio(),
-                       QSizeF(r.size()) * image_.devicePixelRatio()));
+    const QImage picture = image();
+    p.drawImage(r, picture,
+                QRectF(QPointF(r.topLeft()) * picture.devicePixelRatio(),
+                       QSizeF(r.size()) * picture.devicePixelRatio()));
 }
 
 } // namespace vintora

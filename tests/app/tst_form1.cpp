@@ -401,7 +401,7 @@ void TestForm1::busyTickChangesNothing()
     ui(w).Timer_Timer();
     const auto times = ui(w).model.ClockTime;
     const QString text = ui(w).HomeDigitalTime[3]->text();
-    const QString spoken = ui(w).HomeTime[3]->accessibleDescription();
+    const QString spoken = ui(w).HomeTime[3]->description();
     const QImage face = ui(w).HomeTime[3]->image();
     clocks.UtcOffset[3] = Variant(600);
     ui(w).model.Busy = true;
@@ -410,7 +410,7 @@ void TestForm1::busyTickChangesNothing()
     ui(w).DST[3]->setValue(DstChecked);
     QCOMPARE(ui(w).model.ClockTime, times);
     QCOMPARE(ui(w).HomeDigitalTime[3]->text(), text);
-    QCOMPARE(ui(w).HomeTime[3]->accessibleDescription(), spoken);
+    QCOMPARE(ui(w).HomeTime[3]->description(), spoken);
     QCOMPARE(ui(w).HomeTime[3]->image(), face);
     ui(w).model.Busy = false;
     ahead = 0;

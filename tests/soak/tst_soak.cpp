@@ -197,7 +197,7 @@ void TestSoak::hundredThousandTicks()
             const QString face = text(s, "hh:mm:ss");
             if (std::fabs(ui(w).model.ClockTime[i] - value) > 0.25 / 86400.0
                 || ui(w).HomeDigitalTime[i]->text() != digital
-                || ui(w).HomeTime[i]->accessibleDescription() != face)
+                || ui(w).HomeTime[i]->description() != face)
                 QFAIL(qPrintable(QString("tick %1 at %2 UTC, cell %3: time %4 (expected %5), "
                                          "text \"%6\" (expected \"%7\"), face \"%8\" "
                                          "(expected \"%9\")")
@@ -207,7 +207,7 @@ void TestSoak::hundredThousandTicks()
                                      .arg(ui(w).model.ClockTime[i], 0, 'f', 8)
                                      .arg(value, 0, 'f', 8)
                                      .arg(ui(w).HomeDigitalTime[i]->text(), digital,
-                                          ui(w).HomeTime[i]->accessibleDescription(), face)));
+                                          ui(w).HomeTime[i]->description(), face)));
         }
 
         if (k == 1000)
