@@ -177,6 +177,8 @@ void Form1::showPlanned()
                             ? label
                             : fm.elidedText(label, Qt::ElideRight, room));
         Label2->setAccessibleName(label);
+        // The single view hides the label: the title bar and the taskbar say it there.
+        setWindowTitle(QStringLiteral("Vintora (%1)").arg(label));
         const QRect live = twipsRect(LabelLeft, LabelTop, LabelWidth, LabelHeight);
         Label2->setGeometry(live.center().x() - width / 2, live.y(), width, live.height());
     }
@@ -214,6 +216,7 @@ void Form1::setPlannedLook(bool planned)
         Label2->setToolTip(QString());
         Label2->setAccessibleName(QString());
         Label2->setText(QStringLiteral("Local  Time"));
+        setWindowTitle(QStringLiteral("Vintora"));
         Label2->setGeometry(twipsRect(LabelLeft, LabelTop, LabelWidth, LabelHeight));
     }
 }

@@ -375,6 +375,8 @@ void TestPlan::backToNow()
         QTest::keyClick(w_.get(), Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
     QVERIFY(planning());
     QVERIFY(c.HomeDigitalTime[0]->font().italic());
+    // The title says it too, for the single view, which has no room for the label.
+    QCOMPARE(w_->windowTitle(), QStringLiteral("Vintora (Planned: +5 h 8 min)"));
     QCOMPARE(c.DST[1]->value(), DstChecked);
     QVERIFY(action(*w_, "mnuViewNow")->isEnabled());
 
@@ -386,6 +388,7 @@ void TestPlan::backToNow()
         QTest::mouseClick(c.Label2, Qt::LeftButton, {}, c.Label2->rect().center());
 
     QCOMPARE(label(), QStringLiteral("Local  Time"));
+    QCOMPARE(w_->windowTitle(), QStringLiteral("Vintora"));
     QCOMPARE(c.Label2->geometry(), liveLabel);
     QCOMPARE(showsAt(LiveUtc, false), QString());
     QCOMPARE(c.HomeDigitalTime[0]->font(), liveFont);
