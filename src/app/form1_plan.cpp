@@ -101,7 +101,7 @@ void Form1::stepPlanned(int steps, PlanUnit unit)
         return;
     const auto localOffset = [this](qint64 utcMs) {
         const qint64 at = wholeSecond(utcMs);
-        return (msOfDateValue(model_.cellsAt(at)[0].time) - at) / 1000;
+        return unixSecondsOf(model_.cellsAt(at)[0].time) - at / 1000;
     };
     qint64 t = planned_.value_or(model_.programUtcMs());
     for (int k = 0; k < std::abs(steps); ++k)

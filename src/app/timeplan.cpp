@@ -13,7 +13,6 @@ namespace vintora {
 namespace {
 
 constexpr qint64 MinuteMs = 60000;
-constexpr qint64 DayMs = 86400000;
 
 } // namespace
 
@@ -63,17 +62,9 @@ QString plannedLabelText(qint64 plannedUtcMs, qint64 nowUtcMs)
         .arg(parts.join(QLatin1Char(' ')));
 }
 
-qint64 msOfDateValue(DateValue t)
-{
-    const DateParts p = dateParts(t);
-    const qint64 days = QDate(p.year, p.month, p.day).toJulianDay()
-                        - QDate(1970, 1, 1).toJulianDay();
-    return days * DayMs + (p.hour * 3600 + p.minute * 60 + p.second) * qint64(1000);
-}
-
 int offsetMinutesOf(DateValue cellTime, qint64 utcMs)
 {
-    return int(std::llround(double(msOfDateValue(cellTime) - utcMs) / double(MinuteMs)));
+    return int(std::llround(double(unixSecondsOf(cellTime) * 1000 - utcMs) / double(MinuteMs)));
 }
 
 QString clocksText(const std::array<ClockLine, CellCount> &lines)

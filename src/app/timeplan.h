@@ -56,9 +56,6 @@ struct ClockLine {
 // elsewhere reads the same for all of them.
 QString clocksText(const std::array<ClockLine, CellCount> &lines);
 
-// A date value read as UTC: the instant a cell's time names, in ms since 1970.
-qint64 msOfDateValue(DateValue t);
-
 // The minutes a cell's time is ahead of UTC, the instant in ms since 1970.
 int offsetMinutesOf(DateValue cellTime, qint64 utcMs);
 

@@ -93,6 +93,19 @@ DateParts dateParts(DateValue d)
     return p;
 }
 
+std::int64_t unixSecondsOf(DateValue d)
+{
+    return linearSeconds(d) + Epoch1899 * SecondsPerDay;
+}
+
+std::optional<DateValue> dateOfUnixSeconds(std::int64_t seconds)
+{
+    const std::int64_t s = seconds - Epoch1899 * SecondsPerDay;
+    if (!inRange(s))
+        return std::nullopt;
+    return fromLinearSeconds(s);
+}
+
 std::optional<DateValue> dateAddMinutes(DateValue d, double minutes)
 {
     const double whole = roundHalfEven(minutes);

@@ -31,6 +31,11 @@ DateParts dateParts(DateValue d);
 // even); nullopt when the count is not finite or the result leaves the range.
 std::optional<DateValue> dateAddMinutes(DateValue d, double minutes);
 
+// A date value read as UTC, to the nearest second: the seconds since 1970 the time it
+// names would be there. And back: nullopt outside the years 100 to 9999.
+std::int64_t unixSecondsOf(DateValue d);
+std::optional<DateValue> dateOfUnixSeconds(std::int64_t seconds);
+
 // The zone a local time was read in: seconds east of UTC and the daylight flag, as the C
 // library gives them with the time.
 struct ZoneReading {

@@ -6,7 +6,6 @@
 #include "locations/datafile.h"
 #include "tz/zonenames.h"
 
-#include <QDateTime>
 #include <QDir>
 
 #include <algorithm>
@@ -16,32 +15,15 @@
 namespace vintora {
 namespace {
 
-// A date value on the straight time line of UTC seconds. utcMsOf reads the fraction of a
-// date before 1900 the wrong way round; the instants given here reach back to the year 100.
-qint64 secondsOf(DateValue d)
-{
-    const DateParts p = dateParts(d);
-    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second), Qt::UTC)
-        .toSecsSinceEpoch();
-}
-
-std::optional<DateValue> dateOfSeconds(qint64 secs)
-{
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    return dateSerial({d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second()});
-}
-
 // The first and last instants, in seconds, whose date is a date value.
 qint64 firstDateSeconds()
 {
-    return secondsOf(*dateSerial({100, 1, 1, 0, 0, 0}));
+    return unixSecondsOf(*dateSerial({100, 1, 1, 0, 0, 0}));
 }
 
 qint64 lastDateSeconds()
 {
-    return secondsOf(*dateSerial({9999, 12, 31, 23, 59, 59}));
+    return unixSecondsOf(*dateSerial({9999, 12, 31, 23, 59, 59}));
 }
 
 constexpr qint64 DaySeconds = 86400;
@@ -136,11 +118,11 @@ CellsAt ClockModel::cellsAt(qint64 utcMs) const
     } else {
         const qint64 localSecs = std::clamp(secs - qint64(clocks.LocalToUtc) * 60,
                                             firstDateSeconds(), lastDateSeconds());
-        local = dateOfSeconds(localSecs).value_or(0.0);
+        local = dateOfUnixSeconds(localSecs).value_or(0.0);
     }
 
     CellsAt cells {};
-    const qint64 programUtc = (secondsOf(local) + qint64(t.LocalToUtc) * 60) * 1000;
+    const qint64 programUtc = (unixSecondsOf(local) + qint64(t.LocalToUtc) * 60) * 1000;
     for (int k = 0; k < int(cellZones_.size()); ++k) {
         const CellZone &z = cellZones_[k];
         if (!AutoDstLocations || !z.following)

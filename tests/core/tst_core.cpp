@@ -4,6 +4,7 @@
 #include "core/twips.h"
 #include "core/variant.h"
 
+#include <QDateTime>
 #include <QTest>
 
 #include <limits>
@@ -149,6 +150,10 @@ void TestCore::dateSerials()
     const DateParts parts {y, mo, d, h, mi, s};
     QCOMPARE(dateSerial(parts), std::optional<double>(serial));
     QCOMPARE(dateParts(serial), parts);
+    // On the line of UTC seconds, both ways; before 1900 the fraction counts forward too.
+    const qint64 unix = QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(unixSecondsOf(serial), unix);
+    QCOMPARE(dateOfUnixSeconds(unix), std::optional<double>(serial));
 }
 
 void TestCore::dateAddRange()
@@ -161,6 +166,10 @@ void TestCore::dateAddRange()
     QVERIFY(!dateAddMinutes(*dateSerial({100, 1, 1, 0, 0, 0}), -1));
     QVERIFY(!dateAddMinutes(t, std::numeric_limits<double>::infinity()));
     QVERIFY(!dateSerial({2026, 2, 29, 0, 0, 0}));
+    const std::int64_t first = unixSecondsOf(*dateSerial({100, 1, 1, 0, 0, 0}));
+    const std::int64_t last = unixSecondsOf(*dateSerial({9999, 12, 31, 23, 59, 59}));
+    QVERIFY(!dateOfUnixSeconds(first - 1));
+    QVERIFY(!dateOfUnixSeconds(last + 1));
 }
 
 void TestCore::twips()
