@@ -41,7 +41,6 @@
 #include <QTextBrowser>
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -122,7 +121,7 @@ void TestDataFileFaults::dataFileNeverWritten()
     FolderWatch watch(programFolder(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE
                                            | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
     QVERIFY(watch.isValid());
-    QThread::msleep(20); // a write now would show in the times, however quick
+    QTRY_VERIFY(clockPassed(before)); // a write now would show in the times, however quick
 
     {
         auto w = open();

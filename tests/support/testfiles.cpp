@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -34,6 +35,17 @@ FileSnapshot stampOf(const QString &path)
     if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
         s.bytes = readFile(path);
     return s;
+}
+
+bool clockPassed(const FileSnapshot &s)
+{
+    // The kernel stamps files from its coarse clock.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const auto later = [&now](const timespec &t) {
+        return now.tv_sec > t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec > t.tv_nsec);
+    };
+    return later(s.st.st_mtim) && later(s.st.st_ctim);
 }
 
 QString differences(const FileSnapshot &a, const FileSnapshot &b)

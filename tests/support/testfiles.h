@@ -37,6 +37,9 @@ struct FileSnapshot {
 FileSnapshot stampOf(const QString &path);
 // What differs between two stamps of a file, in words; empty when nothing does.
 QString differences(const FileSnapshot &a, const FileSnapshot &b);
+// Whether the clock file times are taken from has moved past s's times, so that a write
+// from now on, however quick, changes them.
+bool clockPassed(const FileSnapshot &s);
 
 // The lines of the [Start] section of a settings file's text.
 QStringList startSection(const QByteArray &text);
