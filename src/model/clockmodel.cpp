@@ -83,11 +83,6 @@ std::optional<QString> ClockModel::minuteText(int cell)
     return digitalText(dateFormat_, ClockTime[cell]);
 }
 
-QString ClockModel::faceText(int cell) const
-{
-    return faceDescription(ClockTime[cell]);
-}
-
 CellsAt ClockModel::cellsAt(qint64 utcMs) const
 {
     const qint64 secs = floorDiv(clampInstant(utcMs), 1000);

@@ -94,8 +94,6 @@ public:
     // Each cell's text, "short date hh:mm", when the minute it shows moved since the last
     // call for that cell (the text box is written once a minute); none otherwise.
     std::optional<QString> minuteText(int cell);
-    // The time ClockTime[cell]'s face shows, to the second, for those who cannot see it.
-    QString faceText(int cell) const;
 
     // The five cells at any instant (ms since 1970, UTC), as the live tick would show
     // them then; nothing of the model changes, and no file is read. The instant is first
@@ -120,8 +118,8 @@ public:
     InstantRange instantRange() const;
     // utcMs, or the nearest instant of instantRange() when it lies outside.
     qint64 clampInstant(qint64 utcMs) const;
-    // The texts of a cell worked out by cellsAt: "short date hh:mm", the face's time to
-    // the second, and what a location cell's tooltip says (index: 0 to 3).
+    // The texts of a cell worked out by cellsAt: "short date hh:mm", and what a location
+    // cell's tooltip says (index: 0 to 3). The face says its own time (ClockFace).
     QString digitalTextOf(const CellAt &cell) const;
     QString descriptionAt(int index, const CellAt &cell) const;
 

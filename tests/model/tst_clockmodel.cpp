@@ -539,7 +539,7 @@ void TestClockModel::busy()
     QVERIFY(m.tick(LocalNow(45000.5 + 61.0 / 86400)));
     QCOMPARE(m.minuteText(0),
              std::optional<QString>(digitalText(DateFormatter(), 45000.5 + 61.0 / 86400)));
-    QCOMPARE(m.faceText(0), QString("12:01:01"));
+    QCOMPARE(faceDescription(m.ClockTime[0]), QString("12:01:01"));
 }
 
 void TestClockModel::localZone_data()
