@@ -63,15 +63,6 @@ int localOffset(qint64 utc)
     return int(tm.tm_gmtoff);
 }
 
-QString offsetText(int seconds)
-{
-    const int m = std::abs(seconds) / 60;
-    return QStringLiteral("UTC%1%2:%3")
-        .arg(seconds < 0 ? '-' : '+')
-        .arg(m / 60)
-        .arg(m % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString clockLine(const QString &name, qint64 utc, int offset)
 {
     const QDateTime wall = QDateTime::fromSecsSinceEpoch(utc + offset, QTimeZone::utc());

@@ -137,16 +137,6 @@ int minutesOf(const QString &text)
     return text.startsWith("UTC-") ? -m : m;
 }
 
-// An offset of whole minutes as a description writes it.
-QString minutesText(int seconds)
-{
-    const int m = std::abs(seconds) / 60;
-    return QString("UTC%1%2:%3")
-        .arg(seconds < 0 ? '-' : '+')
-        .arg(m / 60)
-        .arg(m % 60, 2, 10, QChar('0'));
-}
-
 // A program folder whose one place, "Here", is tied to zone, with file values that are
 // no zone's (7 minutes, 11 of DST), and the settings that choose it.
 bool makeFolder(const QString &folder, const QByteArray &zone, const QByteArray &settings = {})
@@ -297,7 +287,7 @@ void TestPlaceZone::transitions_data()
         // Summer time is the higher offset of the change, however the database marks it.
         QTest::addRow("%s", label) << QByteArray(name) << at << int(summerChange && before > after)
                                    << int(summerChange && after > before) << later
-                                   << (textBefore.isEmpty() ? minutesText(before) : textBefore);
+                                   << (textBefore.isEmpty() ? offsetText(before) : textBefore);
     };
     const QDateTime from(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
     for (const char *name :
@@ -362,7 +352,7 @@ void TestPlaceZone::transitions()
         QVERIFY2(cell.box.toInt() == box, qPrintable(at + ": box " + cell.box));
         QCOMPARE(cell.enabled, QString("disabled"));
         const int offset = tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
-        const QString text = n ? minutesText(offset) : textBefore;
+        const QString text = n ? offsetText(offset) : textBefore;
         QVERIFY2(cell.tip.startsWith(zone + ", " + text + (box ? " (summer time)" : "") + " now; "),
                  qPrintable(at + ": " + cell.tip));
     }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -35,6 +36,15 @@ FileSnapshot stampOf(const QString &path)
     if (s.ok && S_ISREG(s.st.st_mode) && s.st.st_size < 1024 * 1024)
         s.bytes = readFile(path);
     return s;
+}
+
+QString offsetText(int seconds)
+{
+    const int m = std::abs(seconds) / 60;
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(m / 60)
+        .arg(m % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool clockPassed(const FileSnapshot &s)

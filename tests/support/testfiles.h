@@ -37,6 +37,8 @@ struct FileSnapshot {
 FileSnapshot stampOf(const QString &path);
 // What differs between two stamps of a file, in words; empty when nothing does.
 QString differences(const FileSnapshot &a, const FileSnapshot &b);
+// An offset of whole minutes as the program writes it: "UTC+5:45", "UTC-3:30".
+QString offsetText(int seconds);
 // Whether the clock file times are taken from has moved past s's times, so that a write
 // from now on, however quick, changes them.
 bool clockPassed(const FileSnapshot &s);
