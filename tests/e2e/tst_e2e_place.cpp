@@ -410,7 +410,15 @@ void TestEndToEndPlace::waylandKeepsPlace()
         // Leave a little of the log unread: the pipe must not fill while it runs.
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitCode(), 0);
+        // What it said last, should it have ended otherwise (a crash gives its signal).
+        log += program.readAllStandardError();
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 qPrintable(QStringLiteral("%1 %2, after:\n")
+                                .arg(program.exitStatus() == QProcess::NormalExit
+                                         ? QStringLiteral("status")
+                                         : QStringLiteral("signal"))
+                                .arg(program.exitCode())
+                            + QString::fromLocal8Bit(log.right(3000))));
         const QByteArray written = readFile(conf);
         QCOMPARE(keyLine(written, "Top"), held.isEmpty() ? QByteArray() : QByteArray("Top=1500"));
         QCOMPARE(keyLine(written, "Left"), held.isEmpty() ? QByteArray() : QByteArray("Left=3000"));
